@@ -15,17 +15,24 @@ bool isEndOfTrack(const EventNode& event) { return event.status == kMetaStatus &
 
 bool isConductorMeta(std::uint8_t type) { return type == 0x06 || type == 0x51 || type == 0x58; }
 
+// Merges every Track into the first, in rounds that merge neighbours, the earlier
+// Track always the destination. Every Track is sorted first, so the result is the
+// stable order of all Events with earlier Tracks first among equals, as merging
+// each Track in turn into the first would give; but each Event takes part in
+// log2(Tracks) merges instead of one walk of the growing first Track per Track.
 void mergeIntoOne(Song& song) {
     if (song.tracks.empty()) {
         song.format = 0;  // nothing to merge; the Song is still a format 0 file
         return;
     }
-    Track& first = song.tracks.front();
-    sortEvents(first);
-    for (TrackPos pos = std::next(song.tracks.begin()); pos != song.tracks.end();) {
-        sortEvents(*pos);
-        mergeEvents(first, *pos);
-        pos = eraseTrack(song, pos);
+    for (Track& track : song.tracks) sortEvents(track);
+    while (song.tracks.size() > 1) {
+        for (TrackPos pos = song.tracks.begin(); pos != song.tracks.end(); ++pos) {
+            const TrackPos later = std::next(pos);
+            if (later == song.tracks.end()) break;
+            mergeEvents(*pos, *later);
+            eraseTrack(song, later);
+        }
     }
     song.format = 0;
 }

@@ -93,3 +93,54 @@ TEST(StripEndOfTrack, CountsRemovedEventsInTheLatestTime) {
     Song none;
     EXPECT_EQ(stripEndOfTrack(none), 0u);
 }
+
+namespace {
+
+// Random Tracks in absolute times, unsorted, with many equal times and channels,
+// so that the order among equal Events decides the result.
+Lines randomTracks(std::uint32_t seed, int trackCount) {
+    std::uint32_t state = seed;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    static const char* const kEvents[] = {"90 3C 64", "80 3C 00", "C0 05", "FF 01 61", "FF 51 07 A1 20", "F0 7E F7",
+                                          "FF 2F"};
+    Lines tracks;
+    for (int t = 0; t < trackCount; ++t) {
+        std::string text;
+        const std::uint32_t events = next(6);
+        for (std::uint32_t e = 0; e < events; ++e) {
+            std::string event = kEvents[next(7)];
+            if (event[0] != 'F') event[1] = "0123456789ABCDEF"[next(3)];  // channel 0 to 2
+            text += (text.empty() ? "" : " | ") + std::to_string(next(8)) + " " + event;
+        }
+        tracks.push_back(text);
+    }
+    return tracks;
+}
+
+// Every Track merged in turn into the first.
+Lines mergedOneByOne(const Lines& tracks) {
+    Song song = songOf(1, tracks);
+    for (Track& track : song.tracks) sortEvents(track);
+    for (TrackPos pos = std::next(song.tracks.begin()); pos != song.tracks.end();) {
+        mergeEvents(song.tracks.front(), *pos);
+        pos = eraseTrack(song, pos);
+    }
+    appendEndOfTrack(song, stripEndOfTrack(song));
+    return songText(song);
+}
+
+}  // namespace
+
+TEST(ConvertFormat, MergeAgreesWithMergingEachTrackInTurn) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        for (int trackCount : {1, 2, 3, 5, 8, 13, 64}) {
+            const Lines tracks = randomTracks(seed, trackCount);
+            Song song = songOf(1, tracks);
+            convertFormat(song, 0);
+            EXPECT_EQ(songText(song), mergedOneByOne(tracks)) << "seed " << seed << ", " << trackCount << " tracks";
+        }
+    }
+}
