@@ -1,8 +1,6 @@
 #include "passes/meta_filter.h"
 
 #include <algorithm>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace vorlanthe {
@@ -31,28 +29,41 @@ MetaGroup metaGroupOf(std::uint8_t type) {
     }
 }
 
-using TempoKey = std::pair<std::uint32_t, std::string>;
-
-TempoKey tempoKey(const Track& track, EventIndex pos) {
-    const ByteView payload = payloadOf(track, pos);
-    return {eventAt(track, pos).time, std::string(reinterpret_cast<const char*>(payload.data), payload.size)};
+// Tempo events compare by time, then by their bytes.
+bool tempoBefore(const EventPool& pool, EventIndex a, EventIndex b) {
+    const std::uint32_t timeA = nodeAt(pool, a).time;
+    const std::uint32_t timeB = nodeAt(pool, b).time;
+    if (timeA != timeB) return timeA < timeB;
+    const ByteView bytesA = payloadAt(pool, a);
+    const ByteView bytesB = payloadAt(pool, b);
+    return std::lexicographical_compare(bytesA.data, bytesA.data + bytesA.size, bytesB.data,
+                                        bytesB.data + bytesB.size);
 }
 
+bool isTempo(const EventNode& event) { return event.status == 0xFF && event.data1 == 0x51; }
+
 // The tempo events of the first Track, sorted, to tell a copy of one elsewhere.
-std::vector<TempoKey> tempoMap(const Track& track) {
-    std::vector<TempoKey> keys;
+// Held as positions in the pool, counted first: a Track may hold millions.
+std::vector<EventIndex> tempoMap(const Track& track) {
+    std::size_t count = 0;
     for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
-        const EventNode& event = eventAt(track, pos);
-        if (event.status == 0xFF && event.data1 == 0x51) keys.push_back(tempoKey(track, pos));
+        if (isTempo(eventAt(track, pos))) ++count;
     }
-    std::sort(keys.begin(), keys.end());
-    return keys;
+    std::vector<EventIndex> tempos;
+    tempos.reserve(count);
+    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+        if (isTempo(eventAt(track, pos))) tempos.push_back(pos);
+    }
+    const EventPool& pool = *track.pool;
+    std::sort(tempos.begin(), tempos.end(),
+              [&pool](EventIndex a, EventIndex b) { return tempoBefore(pool, a, b); });
+    return tempos;
 }
 
 struct FilterState {
     std::uint16_t flags;
     bool trackNameKept = false;
-    std::vector<TempoKey> firstTrackTempos;
+    std::vector<EventIndex> firstTrackTempos;
 };
 
 bool shouldRemove(FilterState& state, const Track& track, EventIndex pos, bool inFirstTrack) {
@@ -64,9 +75,11 @@ bool shouldRemove(FilterState& state, const Track& track, EventIndex pos, bool i
         case MetaGroup::Tempo:
             // A tempo event elsewhere goes only when it repeats one of the first
             // Track's: some files keep their only tempo map in a later Track.
-            return !inFirstTrack &&
-                   std::binary_search(state.firstTrackTempos.begin(), state.firstTrackTempos.end(),
-                                      tempoKey(track, pos));
+            return !inFirstTrack && std::binary_search(state.firstTrackTempos.begin(),
+                                                       state.firstTrackTempos.end(), pos,
+                                                       [&track](EventIndex a, EventIndex b) {
+                                                           return tempoBefore(*track.pool, a, b);
+                                                       });
         case MetaGroup::TrackName:
             if (!state.trackNameKept) {
                 state.trackNameKept = payloadOf(track, pos).size != 0;

@@ -56,6 +56,26 @@ void append(DecoderState& state, std::uint32_t time, std::uint8_t status, std::u
 
 void drop(DecoderState& state, std::uint32_t time) { state.carriedTime += time; }
 
+bool isLoneEndOfTrack(const Track& track) {
+    return track.count == 1 && eventAt(track, firstEvent(track)).status == kMetaStatus &&
+           eventAt(track, firstEvent(track)).data1 == kEndOfTrack;
+}
+
+// A Track that holds nothing but its end of track plays nothing: later its end of
+// track is dropped and the Track with it, and only its time counts, towards the
+// Song's end. A run of such Tracks after the first Track is therefore kept as one,
+// at the latest of their times, so that a chunk of bare end-of-track events costs
+// no memory per event. The first Track stays whatever it holds: it is the one
+// whose tempo events the meta filter keeps.
+bool foldIntoLoneEndOfTrack(Song& song, DecoderState& state, std::uint32_t time) {
+    if (!isEmpty(state.current) || song.tracks.size() < 2 || !isLoneEndOfTrack(song.tracks.back())) return false;
+    EventNode& kept = eventAt(song.tracks.back(), firstEvent(song.tracks.back()));
+    const std::uint32_t own = time + state.carriedTime;
+    if (own > kept.time) kept.time = own;
+    state.carriedTime = 0;
+    return true;
+}
+
 // A system-exclusive or meta event, its status already read.
 void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint32_t time,
                      std::uint8_t status) {
@@ -80,10 +100,13 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
         append(state, time, status, type, 0, payload, size);
         return;
     }
-    append(state, time, status, type, 0, payload, size);
     if (status == kMetaStatus && type == kEndOfTrack) {
+        if (foldIntoLoneEndOfTrack(song, state, time)) return;
+        append(state, time, status, type, 0, payload, size);
         appendTrack(song, std::move(state.current));
+        return;
     }
+    append(state, time, status, type, 0, payload, size);
 }
 
 }  // namespace

@@ -135,12 +135,30 @@ TEST(ReadTrackEvents, ChunkEndDecidesWhereDecodingStops) {
     }
 }
 
-TEST(ReadTrackEvents, ThousandsOfEndOfTrackEventsGiveAsManyTracks) {
+TEST(ReadTrackEvents, BareEndOfTrackEventsAfterTheFirstTrackFoldIntoOne) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        std::vector<std::string> tracks;
+    };
+    const Case cases[] = {
+        {"the first and the second stay apart", "00 FF 2F 00 05 FF 2F 00", {"0 FF 2F", "5 FF 2F"}},
+        {"a run keeps its latest time", "00 FF 2F 00 05 FF 2F 00 09 FF 2F 00 03 2F 00", {"0 FF 2F", "9 FF 2F"}},
+        {"a carried time counts", "00 FF 2F 00 01 FF 2F 00 05 FF 03 00 06 FF 2F 00", {"0 FF 2F", "11 FF 2F"}},
+        {"a track with events ends the run", "00 FF 2F 00 01 FF 2F 00 00 90 3C 64 00 FF 2F 00 02 FF 2F 00",
+         {"0 FF 2F", "1 FF 2F", "0 90 3C 64 | 0 FF 2F", "2 FF 2F"}},
+        {"a first track with events", "00 90 3C 64 00 FF 2F 00 07 FF 2F 00 04 FF 2F 00",
+         {"0 90 3C 64 | 0 FF 2F", "7 FF 2F"}},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = decode(hex(c.bytes));
+        EXPECT_EQ(d.result, 0) << c.name;
+        EXPECT_EQ(d.tracks, c.tracks) << c.name;
+    }
+    // A chunk of nothing else costs two Tracks, however long.
     test::Bytes bytes;
     for (int i = 0; i < 3000; ++i) bytes = test::operator+(bytes, hex("00 FF 2F 00"));
-    const Decoded d = decode(bytes);
-    EXPECT_EQ(d.result, 0);
-    EXPECT_EQ(d.tracks.size(), 3000u);
+    EXPECT_EQ(decode(bytes).tracks.size(), 2u);
 }
 
 TEST(ReadTrackEvents, ChunkOfZerosWarnsOncePerByte) {
