@@ -9,11 +9,14 @@
 // time has real work). Dense notes with running status, note-offs, control
 // changes, pitch bends, program changes, tempo changes, text, lyrics and some
 // system-exclusive events; division 480 (960 for format1).
+// KIND may also name one of the worst shapes of worst_shapes.h (printing 0).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "worst_shapes.h"
 
 namespace {
 
@@ -126,7 +129,7 @@ void putChunk(Bytes& file, const Bytes& body) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: generate_midi format0|format1|pathological MEGABYTES OUT.mid\n");
+        std::fprintf(stderr, "usage: generate_midi format0|format1|pathological|SHAPE MEGABYTES OUT.mid\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -174,8 +177,11 @@ int main(int argc, char** argv) {
             putChunk(file, t.bytes);
         }
     } else {
-        std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
-        return 2;
+        file = shapes::buildShape(kind, target);
+        if (file.empty()) {
+            std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+            return 2;
+        }
     }
     FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
