@@ -1,0 +1,68 @@
+// Peak heap of the whole pipeline on the worst shapes of input, against the
+// memory bound the README states. Runs in a program of its own, whose operator
+// new counts every byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/pipeline.h"
+#include "smf_read/smf_reader.h"
+#include "smf_write/track_encoder.h"
+#include "support/console_capture.h"
+#include "support/counting_allocator.h"
+#include "worst_shapes.h"
+
+using namespace vorlanthe;
+
+namespace {
+
+// Bytes of heap at the peak of reading, converting and encoding the file, the
+// file itself included (a run holds it while reading).
+std::size_t pipelinePeak(const std::string& shape, const std::string& options, std::size_t bytes,
+                         std::size_t& fileSize) {
+    test::ConsoleCapture console;
+    test::resetHeapPeak();
+    const std::size_t before = test::heapLive();
+    std::size_t peak = 0;
+    {
+        Song song;
+        {
+            const std::vector<std::uint8_t> file = shapes::buildShape(shape, bytes);
+            fileSize = file.size();
+            readSongFromBytes(song, file.data(), file.size());
+        }
+        RunSettings settings;
+        if (options == "/F0") settings.formatOption = 0;
+        runPasses(song, settings);
+        setTimeMode(song, TimeMode::Delta);
+        ByteStream out;
+        for (const Track& track : song.tracks) {
+            out.bytes.clear();
+            encodeTrack(out, track);
+        }
+        peak = test::heapPeak() - before;
+    }
+    console.clear();
+    return peak;
+}
+
+}  // namespace
+
+TEST(MemoryBound, WorstShapesStayWithinFifteenTimesTheInput) {
+    // The README's bound is 15 times the input plus 4 MB of whole-process memory.
+    // Heap counts what is allocated, touched or not, and the pool's blocks grow to
+    // 2 MB: at these sizes one of them may be mostly unused, so that is the fixed part.
+    constexpr std::size_t kFixed = 2 << 20;
+    for (const shapes::Shape& shape : shapes::worstShapes()) {
+        for (std::size_t bytes : {300000u, 600000u}) {
+            std::size_t fileSize = 0;
+            const std::size_t peak = pipelinePeak(shape.name, shape.options, bytes, fileSize);
+            ASSERT_GT(fileSize, bytes / 2) << shape.name;
+            EXPECT_LE(peak, 15 * fileSize + kFixed) << shape.name << " at " << fileSize << " bytes: "
+                                                     << static_cast<double>(peak) / static_cast<double>(fileSize)
+                                                     << " times the input";
+            std::printf("%-20s %7zu bytes: peak heap %8zu bytes, %.1f times the input\n", shape.name, fileSize, peak,
+                        static_cast<double>(peak) / static_cast<double>(fileSize));
+        }
+    }
+}
