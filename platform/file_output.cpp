@@ -10,6 +10,7 @@ namespace {
 
 int gFailingWrite = 0;
 int gWritesSeen = 0;
+bool gRefuseTemporaryFiles = false;
 
 }  // namespace
 
@@ -17,6 +18,8 @@ void injectOutputWriteFailure(int writeNumber) {
     gFailingWrite = writeNumber;
     gWritesSeen = 0;
 }
+
+void refuseTemporaryFilesForTesting(bool refuse) { gRefuseTemporaryFiles = refuse; }
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -26,14 +29,19 @@ bool OutputFile::open(const std::string& path) {
     failed_ = false;
     closeFailed_ = false;
     if (isFolder(path)) return false;
-    if (createTemporaryBeside(path, fd_, temporaryPath_)) {
+    if (!gRefuseTemporaryFiles && createTemporaryBeside(path, fd_, temporaryPath_)) {
         direct_ = false;
         return true;
     }
     temporaryPath_.clear();
-    // No temporary file can be made in that folder: write the path itself.
+    // No temporary file can be made in that folder: write the path itself, but
+    // only where nothing stands yet, so that no earlier output is cut short and no
+    // link is followed. Until committed the file is ours to remove, as a
+    // temporary file would be.
+    if (!createNewFile(path, fd_)) return false;
     direct_ = true;
-    return openTruncated(path, fd_);
+    temporaryPath_ = path;
+    return true;
 }
 
 bool OutputFile::write(const std::uint8_t* data, std::size_t size) {
@@ -61,7 +69,10 @@ bool OutputFile::commit() {
         abandon();
         return false;
     }
-    if (direct_) return true;
+    if (direct_) {
+        temporaryPath_.clear();
+        return true;
+    }
     const bool replaced = replaceFile(temporaryPath_, path_);
     if (!replaced) removeFile(temporaryPath_);
     temporaryPath_.clear();

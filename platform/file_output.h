@@ -16,8 +16,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // abandons what was not committed
 
-    // False when neither a temporary file beside the path nor the path itself can
-    // be opened for writing, or the path names a folder.
+    // False when no temporary file can be made beside the path and the path
+    // cannot be created as a new file (something stands there), or the path
+    // names a folder.
     bool open(const std::string& path);
 
     // Each returns false once any write has failed; a failure sticks.
@@ -36,10 +37,13 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool closeFailed_ = false;
-    bool direct_ = false;  // writing the output path itself
+    bool direct_ = false;  // writing the output path itself, which did not exist
     std::string path_;
     std::string temporaryPath_;
 };
+
+// Test hook: no temporary file can be made, as in a folder without room for one.
+void refuseTemporaryFilesForTesting(bool refuse);
 
 // Test hook: the write with this number (1 for the first) of every later
 // OutputFile fails as a full device would; 0 turns it off.

@@ -47,8 +47,8 @@ bool createTemporaryBeside(const std::string& path, int& fd, std::string& tempor
     return true;
 }
 
-bool openTruncated(const std::string& path, int& fd) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool createNewFile(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     return fd >= 0;
 }
 

@@ -12,8 +12,9 @@ bool isFolder(const std::string& path);
 // Creates a new file of a unique name in the folder of path, with the
 // permissions the output should have; sets temporaryPath.
 bool createTemporaryBeside(const std::string& path, int& fd, std::string& temporaryPath);
-// Opens path itself for writing, created or truncated.
-bool openTruncated(const std::string& path, int& fd);
+// Creates path as a new file for writing; false when anything, a link included,
+// stands there already.
+bool createNewFile(const std::string& path, int& fd);
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
 bool closeFile(int fd);
 // Puts the temporary file at path, replacing what was there.

@@ -44,9 +44,9 @@ bool createTemporaryBeside(const std::string& path, int& fd, std::string& tempor
     return false;
 }
 
-bool openTruncated(const std::string& path, int& fd) {
+bool createNewFile(const std::string& path, int& fd) {
     const std::wstring wide = wideOf(path);
-    fd = wide.empty() ? -1 : _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    fd = wide.empty() ? -1 : _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     return fd >= 0;
 }
 

@@ -98,28 +98,41 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b'\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88:"\\x1B]0;pwn\\x07"\n', err)
         self.assertNotIn(b"\x1b", err)
 
-    def test_full_device_keeps_the_earlier_output(self):
+    def full_device(self, options):
+        """A small tmpfs holding big.mid (about 60 KB of notes) and an earlier big_.mid."""
         mount = os.path.join(self.dir, "small")
         os.makedirs(mount)
-        if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=96k", "tmpfs", mount],
+        if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", mount],
                                                capture_output=True).returncode != 0:
             self.skipTest("cannot mount a small tmpfs here")
-        try:
-            # About 60 KB of notes: the output cannot fit beside it.
-            notes = b"".join(bytes([0, 0x90 | (i % 16), 60 + i % 12, 100]) for i in range(15000))
-            song = os.path.join(mount, "big.mid")
-            with open(song, "wb") as f:
-                f.write(smf(notes + b"\x00\xff\x2f\x00"))
-            with open(os.path.join(mount, "big_.mid"), "wb") as f:
-                f.write(b"earlier")
-            code, _, err = run(song)
-            self.assertEqual(code, 2, err.decode())
-            self.assertIn("出力でエラー\ndone.\n", err.decode())
-            with open(os.path.join(mount, "big_.mid"), "rb") as f:
-                self.assertEqual(f.read(), b"earlier")
-            self.assertEqual(sorted(os.listdir(mount)), ["big.mid", "big_.mid"])
-        finally:
-            subprocess.run(["umount", mount], capture_output=True)
+        self.addCleanup(subprocess.run, ["umount", mount], capture_output=True)
+        notes = b"".join(bytes([0, 0x90 | (i % 16), 60 + i % 12, 100]) for i in range(15000))
+        with open(os.path.join(mount, "big.mid"), "wb") as f:
+            f.write(smf(notes + b"\x00\xff\x2f\x00"))
+        with open(os.path.join(mount, "big_.mid"), "wb") as f:
+            f.write(b"earlier")
+        return mount
+
+    def assert_earlier_output_kept(self, mount):
+        with open(os.path.join(mount, "big_.mid"), "rb") as f:
+            self.assertEqual(f.read(), b"earlier")
+        self.assertEqual(sorted(os.listdir(mount)), ["big.mid", "big_.mid"])
+
+    def test_full_device_keeps_the_earlier_output(self):
+        mount = self.full_device("size=96k")  # the output cannot fit beside the input
+        code, _, err = run(os.path.join(mount, "big.mid"))
+        self.assertEqual(code, 2, err.decode())
+        self.assertIn("出力でエラー\ndone.\n", err.decode())
+        self.assert_earlier_output_kept(mount)
+
+    def test_no_room_for_a_temporary_file_keeps_the_earlier_output(self):
+        # No inode for a temporary file, no space for the output: the earlier
+        # output must not be cut short by writing it in place.
+        mount = self.full_device("size=96k,nr_inodes=3")
+        code, _, err = run(os.path.join(mount, "big.mid"))
+        self.assertEqual(code, 2, err.decode())
+        self.assertTrue(err.decode().endswith("変換中\nFile Openできなかった\ndone.\n"), err.decode())
+        self.assert_earlier_output_kept(mount)
 
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
