@@ -1,5 +1,6 @@
 #pragma once
-// The whole input file in memory, mapped where the system allows it.
+// The input file, read whole into memory. Read, not mapped: a mapped file that
+// shrinks while it is read would kill the program; a read one just reads short.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,21 +12,26 @@ namespace vorlanthe {
 
 class InputFile {
 public:
+    enum class OpenResult {
+        Opened,   // data() holds the file, or only its first bytes when they cannot begin a MIDI file
+        Failed,   // no such file, a folder, a read error, or a file too large for 32-bit positions
+        TooLong,  // a pipe or device that went on past kMaxStreamInput
+    };
+
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // False when the path cannot be opened, names a folder, or is too large for
-    // 32-bit file positions.
-    bool open(const std::string& path);
+    // Throws std::bad_alloc when there is no memory for the file.
+    OpenResult open(const std::string& path);
 
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
 
 private:
     void release();
-    // Takes bytes read into memory (where the file could not be mapped) as the file.
+    // Takes bytes read into a vector (a pipe or device) as the file.
     void adopt(std::vector<std::uint8_t>&& bytes) {
         owned_ = std::move(bytes);
         data_ = owned_.data();
@@ -34,11 +40,21 @@ private:
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
-    bool mapped_ = false;
+    void* region_ = nullptr;  // memory of the system's own, where the system has it
+    std::size_t regionSize_ = 0;
     std::vector<std::uint8_t> owned_;
 };
 
 // The largest input read: chunk ends and positions are 32-bit signed values.
 constexpr std::size_t kMaxInputSize = 0x7FFFFFFF;
+// The most read from a pipe or device, which tells no size beforehand: far more
+// than any MIDI file, far less than an endless stream would take.
+constexpr std::size_t kMaxStreamInput = std::size_t{256} << 20;
+// How much of an input is read before its first bytes are checked: a file that
+// does not begin with "MThd" is not read further.
+constexpr std::size_t kHeaderProbe = 8;
+
+// True when the bytes read so far may still begin a MIDI file.
+bool mayBeginMidiFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vorlanthe

@@ -4,75 +4,124 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/file_input.h"
 
 namespace vorlanthe {
 
-InputFile::~InputFile() { release(); }
-
-void InputFile::release() {
-    if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-    owned_ = {};
-    data_ = nullptr;
-    size_ = 0;
-    mapped_ = false;
-}
-
 namespace {
 
-// For what cannot be mapped (pipes, special files): read to the end.
-bool readAll(int fd, std::vector<std::uint8_t>& bytes) {
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
+// Reads until size bytes are in or the input ends; got tells how many came.
+bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, to + got, size - got);
+        if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (got == 0) return true;
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxInputSize) return false;
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Fresh memory for a file of size bytes. A large one is 2 MB aligned and
+// advised for huge pages: faulting it in is most of the cost of reading.
+void* allocateRegion(std::size_t size, std::size_t& regionSize) {
+    const bool large = size >= 2 * kHugePage;
+    regionSize = large ? size + kHugePage : size;
+    void* region = ::mmap(nullptr, regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) throw std::bad_alloc();
+    return region;
+}
+
+std::uint8_t* usableStart(void* region, std::size_t regionSize, std::size_t size) {
+    auto* start = static_cast<std::uint8_t*>(region);
+    if (regionSize == size) return start;
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    auto* aligned = start + ((kHugePage - address % kHugePage) % kHugePage);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(aligned, size - size % kHugePage, MADV_HUGEPAGE);
+#endif
+    return aligned;
 }
 
 }  // namespace
 
-bool InputFile::open(const std::string& path) {
+InputFile::~InputFile() { release(); }
+
+void InputFile::release() {
+    if (region_ != nullptr) ::munmap(region_, regionSize_);
+    region_ = nullptr;
+    regionSize_ = 0;
+    owned_ = {};
+    data_ = nullptr;
+    size_ = 0;
+}
+
+InputFile::OpenResult InputFile::open(const std::string& path) {
     release();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return OpenResult::Failed;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
-        return false;
+        return OpenResult::Failed;
     }
     if (S_ISREG(info.st_mode)) {
         if (static_cast<std::uint64_t>(info.st_size) > kMaxInputSize) {
             ::close(fd);
-            return false;
+            return OpenResult::Failed;
         }
-        size_ = static_cast<std::size_t>(info.st_size);
-        if (size_ == 0) {
+        const auto expected = static_cast<std::size_t>(info.st_size);
+        if (expected == 0) {
             ::close(fd);
-            return true;
+            return OpenResult::Opened;
         }
-        void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::close(fd);
-            data_ = static_cast<const std::uint8_t*>(map);
-            mapped_ = true;
-            return true;
+        region_ = allocateRegion(expected, regionSize_);
+        std::uint8_t* bytes = usableStart(region_, regionSize_, expected);
+        data_ = bytes;
+        // The size is the one the file had when opened: a file that grows meanwhile
+        // is read as it was, one that shrinks reads short and is reported cut off.
+        std::size_t got = 0;
+        bool ok = readUpTo(fd, bytes, expected < kHeaderProbe ? expected : kHeaderProbe, got);
+        if (ok && mayBeginMidiFile(bytes, got) && got < expected) {
+            std::size_t more = 0;
+            ok = readUpTo(fd, bytes + got, expected - got, more);
+            got += more;
         }
-        size_ = 0;
+        ::close(fd);
+        size_ = got;
+        return ok ? OpenResult::Opened : OpenResult::Failed;
     }
+    // A pipe or device: read in pieces up to the cap, and stop as soon as its first
+    // bytes show that it is no MIDI file (/dev/zero would go on for ever).
     std::vector<std::uint8_t> bytes;
-    const bool ok = readAll(fd, bytes);
+    std::uint8_t buffer[65536];
+    OpenResult result = OpenResult::Opened;
+    for (;;) {
+        const std::size_t wanted = bytes.size() < kHeaderProbe ? kHeaderProbe - bytes.size() : sizeof buffer;
+        std::size_t got = 0;
+        if (!readUpTo(fd, buffer, wanted, got)) {
+            result = OpenResult::Failed;
+            break;
+        }
+        if (bytes.size() + got > kMaxStreamInput) {
+            result = OpenResult::TooLong;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (got < wanted || !mayBeginMidiFile(bytes.data(), bytes.size())) break;
+    }
     ::close(fd);
-    if (!ok) return false;
-    adopt(std::move(bytes));
-    return true;
+    if (result == OpenResult::Opened) adopt(std::move(bytes));
+    return result;
 }
 
 }  // namespace vorlanthe

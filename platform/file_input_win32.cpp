@@ -17,36 +17,39 @@ void InputFile::release() {
     owned_ = {};
     data_ = nullptr;
     size_ = 0;
-    mapped_ = false;
+    region_ = nullptr;
+    regionSize_ = 0;
 }
 
-bool InputFile::open(const std::string& path) {
+InputFile::OpenResult InputFile::open(const std::string& path) {
     release();
     std::wstring wide;
-    if (!widePath(path, wide)) return false;
+    if (!widePath(path, wide)) return OpenResult::Failed;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return OpenResult::Failed;
     std::FILE* file = _wfopen(wide.c_str(), L"rb");
-    if (file == nullptr) return false;
+    if (file == nullptr) return OpenResult::Failed;
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
-    bool ok = true;
+    OpenResult result = OpenResult::Opened;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        // The first bytes alone, so that what is no MIDI file is not read further.
+        const std::size_t wanted = bytes.size() < kHeaderProbe ? kHeaderProbe - bytes.size() : sizeof buffer;
+        const std::size_t got = std::fread(buffer, 1, wanted, file);
         if (bytes.size() + got > kMaxInputSize) {
-            ok = false;
+            result = OpenResult::Failed;
             break;
         }
         bytes.insert(bytes.end(), buffer, buffer + got);
-        if (got < sizeof buffer) {
-            ok = std::ferror(file) == 0;
+        if (got < wanted) {
+            if (std::ferror(file) != 0) result = OpenResult::Failed;
             break;
         }
+        if (!mayBeginMidiFile(bytes.data(), bytes.size())) break;
     }
     std::fclose(file);
-    if (!ok) return false;
-    adopt(std::move(bytes));
-    return true;
+    if (result == OpenResult::Opened) adopt(std::move(bytes));
+    return result;
 }
 
 }  // namespace vorlanthe

@@ -4,6 +4,7 @@
 namespace vorlanthe::read_messages {
 
 inline constexpr char kOpenFailed[] = "File Openできなかった";
+inline constexpr char kStreamTooLong[] = "not read: a pipe or device longer than 256 MiB";
 inline constexpr char kFileHeaderRead[] = "File Header 読み込みでエラー";
 inline constexpr char kNotMthd[] = "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ";
 inline constexpr char kHeaderSizeBefore[] = "Main Headerのサイズ(";

@@ -92,9 +92,10 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
 int readSong(Song& song, const std::string& path) {
     useJapaneseLocale();
     InputFile file;
-    if (!file.open(path)) {
-        writeConsoleLine(read_messages::kOpenFailed);
-        return -1;
+    switch (file.open(path)) {
+        case InputFile::OpenResult::Opened: break;
+        case InputFile::OpenResult::Failed: writeConsoleLine(read_messages::kOpenFailed); return -1;
+        case InputFile::OpenResult::TooLong: writeConsoleLine(read_messages::kStreamTooLong); return -1;
     }
     return readSongFromBytes(song, file.data(), file.size());
 }

@@ -9,6 +9,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 PROGRAM = EXAMPLE = SCRATCH = None
@@ -16,12 +18,12 @@ BANNER = "Vorlanthe v1.3\n"
 USAGE = BANNER + "midiファイルを指定して！\nVorlanthe FilePath(\"*.mid\")\n"
 
 
-def run(*args, env=None, cwd=None):
+def run(*args, env=None, cwd=None, timeout=60):
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="")
     environment.pop("LC_ALL")
     if env:
         environment.update(env)
-    done = subprocess.run([PROGRAM, *args], capture_output=True, env=environment, cwd=cwd, timeout=60)
+    done = subprocess.run([PROGRAM, *args], capture_output=True, env=environment, cwd=cwd, timeout=timeout)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -133,6 +135,50 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(code, 2, err.decode())
         self.assertTrue(err.decode().endswith("変換中\nFile Openできなかった\ndone.\n"), err.decode())
         self.assert_earlier_output_kept(mount)
+
+    def test_a_device_that_is_no_midi_file_is_not_read_on(self):
+        code, _, err = run("/dev/zero", timeout=10)
+        self.assertEqual(code, 2)
+        self.assertTrue(err.decode().endswith(
+            "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ\n変換中\ndone.\n"), err.decode())
+
+    def test_an_endless_pipe_stops_at_the_cap(self):
+        fifo = os.path.join(self.dir, "endless.mid")
+        os.mkfifo(fifo)
+
+        def feed():
+            try:
+                with open(fifo, "wb") as f:
+                    f.write(b"MThd\0\0\0\6\0\0\0\1\0\x60")
+                    zeros = bytes(1 << 20)
+                    while True:
+                        f.write(zeros)
+            except BrokenPipeError:
+                pass
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        code, _, err = run(fifo, timeout=30)
+        feeder.join()
+        self.assertEqual(code, 2)
+        self.assertTrue(err.decode().endswith(
+            "not read: a pipe or device longer than 256 MiB\n変換中\ndone.\n"), err.decode())
+        self.assertEqual(os.listdir(self.dir), ["endless.mid"])
+
+    def test_an_input_cut_short_while_it_is_read_is_no_crash(self):
+        path = os.path.join(self.dir, "shrinking.mid")
+        notes = bytes.fromhex("00903C64 003C00") * 6000000  # 42 MB
+        for delay in (0.0, 0.01, 0.03, 0.1, 0.2):
+            with open(path, "wb") as f:
+                f.write(smf(notes + bytes.fromhex("00FF2F00")))
+            environment = dict(os.environ, LANG="C.UTF-8")
+            process = subprocess.Popen([PROGRAM, path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       env=environment)
+            time.sleep(delay)
+            os.truncate(path, 1000)
+            _, err = process.communicate(timeout=60)
+            # Read before the cut (0), cut off (1): never killed by a signal.
+            self.assertIn(process.returncode, (0, 1), f"after {delay} s: {err.decode()[-200:]}")
 
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
