@@ -1,6 +1,7 @@
 #include "cli/pipeline.h"
 
 #include <cstdio>
+#include <new>
 
 #include "cli/output_path.h"
 #include "passes/channel_reduction.h"
@@ -21,6 +22,7 @@ const char kUsage[] = "Vorlanthe FilePath(\"*.mid\")";
 const char kConverting[] = "変換中";
 const char kDone[] = "done.";
 const char kNoOutputName[] = "出力ファイル名を作れない";
+const char kOutOfMemory[] = "out of memory: no output written";
 
 const char kOptionsHelp[] =
     "  /F<n>  track layout: 0 merges all tracks into one, 1 splits by channel\n"
@@ -39,6 +41,27 @@ void printToStandardOutput(const std::string& utf8) {
     const std::string bytes = consoleText(utf8);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+}
+
+// Reads, converts and writes the file; returns the exit status.
+int convertFile(const RunSettings& settings) {
+    Song song;
+    const int readResult = readSong(song, settings.inputPath);
+    writeConsoleLine(kConverting);
+    runPasses(song, settings);
+
+    std::string outputPath;
+    const bool haveOutputName = makeOutputPath(settings.inputPath, outputPath);
+    // A file that failed before its first track holds nothing worth writing,
+    // and writing it would replace an earlier good result with an empty file.
+    const bool nothingToSalvage = readResult != 0 && song.tracks.empty();
+    if (!haveOutputName) {
+        writeConsoleLine(kNoOutputName);
+        return kExitNoOutput;
+    }
+    if (nothingToSalvage) return kExitNoOutput;
+    if (writeSong(song, outputPath) != 0) return kExitNoOutput;
+    return readResult != 0 ? kExitPartial : kExitSuccess;
 }
 
 }  // namespace
@@ -74,28 +97,13 @@ int runVorlanthe(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
 
-    int status = kExitSuccess;
-    {
-        Song song;
-        const int readResult = readSong(song, settings.inputPath);
-        writeConsoleLine(kConverting);
-        runPasses(song, settings);
-
-        std::string outputPath;
-        const bool haveOutputName = makeOutputPath(settings.inputPath, outputPath);
-        // A file that failed before its first track holds nothing worth writing,
-        // and writing it would replace an earlier good result with an empty file.
-        const bool nothingToSalvage = readResult != 0 && song.tracks.empty();
-        if (!haveOutputName) {
-            writeConsoleLine(kNoOutputName);
-            status = kExitNoOutput;
-        } else if (nothingToSalvage) {
-            status = kExitNoOutput;
-        } else if (writeSong(song, outputPath) != 0) {
-            status = kExitNoOutput;
-        } else if (readResult != 0) {
-            status = kExitPartial;
-        }
+    int status = kExitNoOutput;
+    try {
+        status = convertFile(settings);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has given back the Song's memory and removed any temporary file.
+        writeConsoleLine(kOutOfMemory);
+        status = kExitNoOutput;
     }
     writeConsoleLine(kDone);
     return status;

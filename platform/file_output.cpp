@@ -2,6 +2,8 @@
 // close and replace, or removal on any failure.
 #include "platform/file_output.h"
 
+#include <new>
+
 #include "platform/file_output_system.h"
 
 namespace vorlanthe {
@@ -11,11 +13,17 @@ namespace {
 int gFailingWrite = 0;
 int gWritesSeen = 0;
 bool gRefuseTemporaryFiles = false;
+int gOutOfMemoryWrite = 0;
 
 }  // namespace
 
 void injectOutputWriteFailure(int writeNumber) {
     gFailingWrite = writeNumber;
+    gWritesSeen = 0;
+}
+
+void injectOutOfMemoryAtWrite(int writeNumber) {
+    gOutOfMemoryWrite = writeNumber;
     gWritesSeen = 0;
 }
 
@@ -46,9 +54,13 @@ bool OutputFile::open(const std::string& path) {
 
 bool OutputFile::write(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
-    if (gFailingWrite != 0 && ++gWritesSeen == gFailingWrite) {
-        failed_ = true;
-        return false;
+    if (gFailingWrite != 0 || gOutOfMemoryWrite != 0) {
+        ++gWritesSeen;
+        if (gWritesSeen == gOutOfMemoryWrite) throw std::bad_alloc();
+        if (gWritesSeen == gFailingWrite) {
+            failed_ = true;
+            return false;
+        }
     }
     if (!writeAll(fd_, data, size)) failed_ = true;
     return !failed_;

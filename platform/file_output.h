@@ -48,5 +48,8 @@ void refuseTemporaryFilesForTesting(bool refuse);
 // Test hook: the write with this number (1 for the first) of every later
 // OutputFile fails as a full device would; 0 turns it off.
 void injectOutputWriteFailure(int writeNumber);
+// Test hook: the write with this number of every later OutputFile throws
+// std::bad_alloc, as running out of memory there would; 0 turns it off.
+void injectOutOfMemoryAtWrite(int writeNumber);
 
 }  // namespace vorlanthe

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/pipeline.h"
+#include "platform/file_output.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
 #include "support/temp_dir.h"
@@ -91,5 +92,24 @@ TEST(Pipeline, ExitStatusTellsWhatWasWritten) {
         test::ConsoleCapture console;
         EXPECT_EQ(runVorlanthe({dir.file("ok.mid")}), kExitNoOutput);
         EXPECT_NE(console.text().find("変換中\nFile Openできなかった\ndone.\n"), std::string::npos);
+    }
+}
+
+TEST(Pipeline, OutOfMemoryWhileWritingLeavesTheEarlierOutputAlone) {
+    test::TempDir dir;
+    test::writeFile(dir.file("song.mid"), kPianoSong);
+    test::writeFile(dir.file("song_.mid"), hex("'earlier'"));
+    for (int failing = 1; failing <= 4; ++failing) {
+        test::ConsoleCapture console;
+        injectOutOfMemoryAtWrite(failing);
+        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), kExitNoOutput) << failing;
+        injectOutOfMemoryAtWrite(0);
+        const std::string tail = "変換中\nout of memory: no output written\ndone.\n";
+        ASSERT_GE(console.text().size(), tail.size());
+        EXPECT_EQ(console.text().substr(console.text().size() - tail.size()), tail) << failing;
+        Bytes kept;
+        ASSERT_TRUE(test::readFile(dir.file("song_.mid"), kept));
+        EXPECT_EQ(kept, hex("'earlier'"));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song_.mid"}));  // no temporary file
     }
 }

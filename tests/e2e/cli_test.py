@@ -5,6 +5,7 @@ nothing on standard output, the output file next to the input.
 Usage: cli_test.py PROGRAM EXAMPLE_MID SCRATCH_DIR
 """
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -179,6 +180,24 @@ class CommandLine(unittest.TestCase):
             _, err = process.communicate(timeout=60)
             # Read before the cut (0), cut off (1): never killed by a signal.
             self.assertIn(process.returncode, (0, 1), f"after {delay} s: {err.decode()[-200:]}")
+
+    def test_out_of_memory_is_one_line_and_no_output(self):
+        path = os.path.join(self.dir, "large.mid")
+        with open(path, "wb") as f:
+            f.write(smf(bytes.fromhex("00903C64 003C00") * 6000000 + bytes.fromhex("00FF2F00")))
+        with open(os.path.join(self.dir, "large_.mid"), "wb") as f:
+            f.write(b"earlier")
+
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (160 << 20, 160 << 20))
+
+        done = subprocess.run([PROGRAM, path], capture_output=True, env=dict(os.environ, LANG="C.UTF-8"),
+                              preexec_fn=limit_memory, timeout=60)
+        self.assertEqual(done.returncode, 2, done.stderr.decode()[-300:])
+        self.assertTrue(done.stderr.decode().endswith("out of memory: no output written\ndone.\n"))
+        with open(os.path.join(self.dir, "large_.mid"), "rb") as f:
+            self.assertEqual(f.read(), b"earlier")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["large.mid", "large_.mid"])
 
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
