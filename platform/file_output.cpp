@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/file_output_system.h"
+#include "platform/signal_cleanup.h"
 
 namespace vorlanthe {
 
@@ -39,6 +40,7 @@ bool OutputFile::open(const std::string& path) {
     if (isFolder(path)) return false;
     if (!gRefuseTemporaryFiles && createTemporaryBeside(path, fd_, temporaryPath_)) {
         direct_ = false;
+        removeOnSignal(temporaryPath_);
         return true;
     }
     temporaryPath_.clear();
@@ -49,6 +51,7 @@ bool OutputFile::open(const std::string& path) {
     if (!createNewFile(path, fd_)) return false;
     direct_ = true;
     temporaryPath_ = path;
+    removeOnSignal(temporaryPath_);
     return true;
 }
 
@@ -82,11 +85,14 @@ bool OutputFile::commit() {
         return false;
     }
     if (direct_) {
+        forgetRemovalOnSignal();
         temporaryPath_.clear();
         return true;
     }
     const bool replaced = replaceFile(temporaryPath_, path_);
     if (!replaced) removeFile(temporaryPath_);
+    // Only now: a signal after the rename finds no temporary file to remove.
+    forgetRemovalOnSignal();
     temporaryPath_.clear();
     return replaced;
 }
@@ -98,6 +104,7 @@ void OutputFile::abandon() {
     }
     if (!temporaryPath_.empty()) {
         removeFile(temporaryPath_);
+        forgetRemovalOnSignal();
         temporaryPath_.clear();
     }
 }

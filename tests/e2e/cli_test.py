@@ -7,6 +7,7 @@ Usage: cli_test.py PROGRAM EXAMPLE_MID SCRATCH_DIR
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -198,6 +199,28 @@ class CommandLine(unittest.TestCase):
         with open(os.path.join(self.dir, "large_.mid"), "rb") as f:
             self.assertEqual(f.read(), b"earlier")
         self.assertEqual(sorted(os.listdir(self.dir)), ["large.mid", "large_.mid"])
+
+    def test_a_signal_while_writing_leaves_no_temporary_file(self):
+        path = os.path.join(self.dir, "large.mid")
+        with open(path, "wb") as f:
+            f.write(smf(bytes.fromhex("00903C64 003C00") * 3000000 + bytes.fromhex("00FF2F00")))
+        with open(os.path.join(self.dir, "large_.mid"), "wb") as f:
+            f.write(b"earlier")
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            caught = False
+            for _ in range(5):  # until the signal lands while the output is written
+                process = subprocess.Popen([PROGRAM, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                while process.poll() is None and not any(n.startswith(".vorlanthe-") for n in os.listdir(self.dir)):
+                    pass
+                process.send_signal(number)
+                process.wait(timeout=60)
+                if process.returncode == -number:
+                    caught = True
+                    break
+            self.assertTrue(caught, f"never caught writing for {number!r}")
+            self.assertEqual(sorted(os.listdir(self.dir)), ["large.mid", "large_.mid"])
+            with open(os.path.join(self.dir, "large_.mid"), "rb") as f:
+                self.assertEqual(f.read(), b"earlier")
 
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
