@@ -72,13 +72,35 @@ void appendEscape(std::string& out, unsigned value) {
     out += kHex[value & 0x0F];
 }
 
-// Escapes C0 and C1 controls and DEL in well-formed UTF-8.
+void appendCodePointEscape(std::string& out, unsigned code) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0x0F];
+}
+
+// The line and paragraph separators (U+2028, U+2029) and the bidirectional
+// embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069), which
+// would break the line or show the rest of it reversed: the code point, or 0.
+unsigned layoutControlAt(const std::string& text, std::size_t at) {
+    if (at + 2 >= text.size() || static_cast<std::uint8_t>(text[at]) != 0xE2) return 0;
+    const auto second = static_cast<std::uint8_t>(text[at + 1]);
+    const auto third = static_cast<std::uint8_t>(text[at + 2]);
+    const unsigned code = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+    if (second == 0x80 && third >= 0xA8 && third <= 0xAE) return code;
+    if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return code;
+    return 0;
+}
+
+// Escapes C0 and C1 controls, DEL and the layout controls in well-formed UTF-8.
 std::string escapeUtf8Controls(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto byte = static_cast<std::uint8_t>(text[at]);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (const unsigned code = layoutControlAt(text, at)) {
+            appendCodePointEscape(out, code);
+            at += 2;
+        } else if (byte < 0x20 || byte == 0x7F) {
             appendEscape(out, byte);
         } else if (byte == 0xC2 && at + 1 < text.size() &&
                    static_cast<std::uint8_t>(text[at + 1]) >= 0x80 &&
@@ -87,6 +109,45 @@ std::string escapeUtf8Controls(const std::string& text) {
             ++at;
         } else {
             out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+bool isCp932Lead(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool isCp932Trail(std::uint8_t byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
+
+// Code page 932 bytes as they are, but controls, and lead bytes without a trail
+// byte, which would take the next character (an escape's backslash) as theirs.
+std::string escapeCp932(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (isCp932Lead(data[i])) {
+            if (i + 1 < size && isCp932Trail(data[i + 1])) {
+                out += static_cast<char>(data[i]);
+                out += static_cast<char>(data[++i]);
+            } else {
+                appendEscape(out, data[i]);
+            }
+        } else if (data[i] < 0x20 || data[i] == 0x7F) {
+            appendEscape(out, data[i]);
+        } else {
+            out += static_cast<char>(data[i]);
+        }
+    }
+    return out;
+}
+
+// Printable ASCII as it is, every other byte escaped.
+std::string escapeAllButAscii(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] < 0x20 || data[i] >= 0x7F) {
+            appendEscape(out, data[i]);
+        } else {
+            out += static_cast<char>(data[i]);
         }
     }
     return out;
@@ -114,24 +175,13 @@ ConsoleEncoding consoleEncoding() { return gEncoding; }
 void setConsoleSink(ConsoleSink sink) { gSink = std::move(sink); }
 
 std::string consoleText(std::string_view utf8) {
-    if (gEncoding == ConsoleEncoding::Utf8) return std::string(utf8);
+    if (gEncoding != ConsoleEncoding::Cp932) return std::string(utf8);
     return utf8ToCp932(utf8);
 }
 
 std::string shownFileText(const std::uint8_t* data, std::size_t size) {
-    if (gEncoding == ConsoleEncoding::Cp932) {
-        std::string out;
-        out.reserve(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            // A CP932 trail byte is never below 0x40, so bytewise escaping is safe.
-            if (data[i] < 0x20 || data[i] == 0x7F) {
-                appendEscape(out, data[i]);
-            } else {
-                out += static_cast<char>(data[i]);
-            }
-        }
-        return out;
-    }
+    if (gEncoding == ConsoleEncoding::Cp932) return escapeCp932(data, size);
+    if (gEncoding == ConsoleEncoding::EightBit) return escapeAllButAscii(data, size);
     if (isValidUtf8(data, size)) {
         return escapeUtf8Controls(std::string(reinterpret_cast<const char*>(data), size));
     }

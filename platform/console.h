@@ -11,7 +11,13 @@
 
 namespace vorlanthe {
 
-enum class ConsoleEncoding { Utf8, Cp932 };
+enum class ConsoleEncoding {
+    Utf8,
+    Cp932,
+    // Another 8-bit codeset (ISO-8859-1 and the like): the program's own texts go
+    // out as UTF-8, text from a file as ASCII with every other byte escaped.
+    EightBit,
+};
 
 // Reads the encoding from the environment's locale; leaves the process in the "C"
 // locale, so that options are read by the classic rules.

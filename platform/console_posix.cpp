@@ -56,8 +56,14 @@ ConsoleEncoding detectConsoleEncoding() {
         }
         static const char* const kCp932Names[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932",
                                                   "WINDOWS-31J", "MS_KANJI"};
+        // ASCII is what the "C" locale reports: its terminals take UTF-8 as ever.
+        static const char* const kUtf8OrAsciiNames[] = {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII", "US-ASCII", ""};
+        encoding = ConsoleEncoding::EightBit;
         for (const char* name : kCp932Names) {
             if (codeset == name) encoding = ConsoleEncoding::Cp932;
+        }
+        for (const char* name : kUtf8OrAsciiNames) {
+            if (codeset == name) encoding = ConsoleEncoding::Utf8;
         }
     }
     std::setlocale(LC_ALL, "C");

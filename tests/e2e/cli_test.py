@@ -78,14 +78,31 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(code, 0, err)
             self.assertTrue(os.path.exists(path[:-4] + b"_.mid"))
 
-    def test_shift_jis_console(self):
+    def made_locale(self, name, source, charmap):
         locales = os.path.join(SCRATCH, "locales")
-        if not os.path.isdir(os.path.join(locales, "ja_JP.SJIS")):
+        if not os.path.isdir(os.path.join(locales, name)):
             os.makedirs(locales, exist_ok=True)
-            subprocess.run(["localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", os.path.join(locales, "ja_JP.SJIS")],
+            subprocess.run(["localedef", "-i", source, "-f", charmap, os.path.join(locales, name)],
                            capture_output=True)
-        if not os.path.isdir(os.path.join(locales, "ja_JP.SJIS")):
-            self.skipTest("no Shift_JIS locale can be made here")
+        if not os.path.isdir(os.path.join(locales, name)):
+            self.skipTest(f"no {charmap} locale can be made here")
+        return locales
+
+    def test_eight_bit_console_shows_only_ascii_from_a_file(self):
+        path = os.path.join(self.dir, "c1.mid")
+        with open(path, "wb") as f:
+            f.write(smf(b"\x00\xff\x01\x05\xc3\x9b31m\x00\x90\x3c\x64\x00\xff\x2f\x00"))
+        # The "C" locale's ASCII keeps UTF-8, as ever.
+        code, _, err = run(path, env={"LANG": "C"})
+        self.assertEqual(code, 0)
+        self.assertIn("テキスト:\"\u00db31m\"\n変換中\n".encode(), err)
+        locales = self.made_locale("en_US.ISO-8859-1", "en_US", "ISO-8859-1")
+        code, _, err = run(path, env={"LANG": "en_US.ISO-8859-1", "LOCPATH": locales})
+        self.assertEqual(code, 0)
+        self.assertIn("テキスト:\"\\xC3\\x9B31m\"\n変換中\n".encode(), err)
+
+    def test_shift_jis_console(self):
+        locales = self.made_locale("ja_JP.SJIS", "ja_JP", "SHIFT_JIS")
         path = os.path.join(self.dir, "n.mid")
         with open(path, "wb") as f:
             f.write(smf(b"\x00\xff\x03\x06" + "ピアノ".encode("cp932") + b"\x00\x90\x3c\x64\x00\xff\x2f\x00"))
