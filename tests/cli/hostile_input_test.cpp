@@ -10,6 +10,7 @@
 #include "support/song_text.h"
 #include "platform/file_output.h"
 #include "support/temp_dir.h"
+#include "worst_shapes.h"
 
 using namespace vorlanthe;
 using test::Bytes;
@@ -165,4 +166,38 @@ TEST(HostileInput, FailedWriteAtEveryStepKeepsTheEarlierOutput) {
     }
     test::ConsoleCapture console;
     EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), kExitSuccess);
+}
+
+TEST(HostileInput, WorstShapesAtSmallSizes) {
+    // What the whole pipeline makes of each shape that once cost too much time or
+    // memory: the same result it always gave, now in bounded work.
+    struct Case {
+        const char* shape;
+        std::uint16_t format;
+        int result;
+        std::size_t tracks;
+        std::size_t encodedBytes;
+    };
+    const Case cases[] = {
+        // Bare end-of-track Tracks play nothing: no Track is left.
+        {"end-of-track-run", kNoFormatAsked, 0, 0, 0},
+        {"end-of-track-run", 0, 0, 0, 0},
+        // Every empty tempo event stays in the first Track, written as 00 FF 51 00,
+        // then the end of track.
+        {"empty-tempo-run", kNoFormatAsked, 0, 1, 4 * 33324 + 4},
+        // Tracks of a marker and an end of track stay, 8 bytes each.
+        {"marker-track-run", kNoFormatAsked, 0, 16662, 8 * 16662},
+        // One-note Tracks merged into one: the first note whole, each further one
+        // 3 bytes by running status, then the end of track.
+        {"note-track-run-f0", 0, 0, 1, 4 + 3 * 12496 + 4},
+        {"note-chunks-f0", 0, 0, 1, 4 + 3 * 6249 + 4},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = shapes::buildShape(c.shape, 100000);
+        ASSERT_FALSE(file.empty()) << c.shape;
+        const Outcome outcome = runInMemory(file, c.format);
+        EXPECT_EQ(outcome.readResult, c.result) << c.shape;
+        EXPECT_EQ(outcome.tracks, c.tracks) << c.shape;
+        EXPECT_EQ(outcome.encodedBytes, c.encodedBytes) << c.shape;
+    }
 }
