@@ -18,7 +18,11 @@ demo:
 	$(BUILD)/vorlanthe $(BUILD)/demo/example.mid
 	@ls -l examples/example.mid $(BUILD)/demo/example_.mid
 
-test: all
+# Installs the Debian packages the tests need when they are missing (as root),
+# or says which are missing.
+test:
+	bash tests/packages/install.sh tests/packages/test.txt
+	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The .deb, checked: unpacked, run on the example, manual page rendered.

@@ -199,6 +199,7 @@ class CommandLine(unittest.TestCase):
             # Read before the cut (0), cut off (1): never killed by a signal.
             self.assertIn(process.returncode, (0, 1), f"after {delay} s: {err.decode()[-200:]}")
 
+    @unittest.skipIf(os.environ.get("VORLANTHE_SANITIZED"), "no address-space limit under AddressSanitizer")
     def test_out_of_memory_is_one_line_and_no_output(self):
         path = os.path.join(self.dir, "large.mid")
         with open(path, "wb") as f:

@@ -140,6 +140,9 @@ def pipeline(program, path, scratch):
 def main():
     mode, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     check = round_trip if mode == "round-trip" else pipeline
+    real = sum(1 for path in files if os.sep + os.path.join("shared", "corpus") + os.sep in path)
+    print(f"{mode}: {len(files)} files, {real} of them real files from shared/corpus"
+          + ("" if real else " (none found beside the checkout)"))
     failed = passed = skipped = 0
     for path in files:
         try:
