@@ -39,15 +39,12 @@ windows:
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 	mkdir -p $(WIN_BUILD)/locales
 	test -d $(WIN_BUILD)/locales/ja_JP.UTF-8 || localedef -i ja_JP -f UTF-8 $(WIN_BUILD)/locales/ja_JP.UTF-8 || test -d $(WIN_BUILD)/locales/ja_JP.UTF-8
-	# Start Wine's server and services once, or its helpers hold ctest's pipes open.
+	# Test discovery runs the tests under Wine while building.
 	mkdir -p $(WIN_BUILD)/wineprefix
-	$(WINE_ENV) wineserver -p
-	$(WINE_ENV) wine wineboot >/dev/null 2>&1
-	$(WINE_ENV) cmake --build $(WIN_BUILD) -j $(JOBS)
+	$(WINE_ENV) bash cmake/with_wine_server.sh cmake --build $(WIN_BUILD) -j $(JOBS)
 
 test-windows: windows
-	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS)
-	$(WINE_ENV) wineserver -k || true
+	cd $(WIN_BUILD) && $(WINE_ENV) bash ../cmake/with_wine_server.sh ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
