@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "song/midi_bytes.h"
+
 namespace vorlanthe {
 
 namespace {
@@ -11,12 +13,12 @@ enum class MetaGroup { EndOfTrack, Tempo, TrackName, Text, Signature, SequencerS
 
 MetaGroup metaGroupOf(std::uint8_t type) {
     switch (type) {
-        case 0x2F: return MetaGroup::EndOfTrack;
-        case 0x51: return MetaGroup::Tempo;
-        case 0x03: return MetaGroup::TrackName;
-        case 0x58:
-        case 0x59: return MetaGroup::Signature;
-        case 0x7F: return MetaGroup::SequencerSpecific;
+        case midi::kMetaEndOfTrack: return MetaGroup::EndOfTrack;
+        case midi::kMetaTempo: return MetaGroup::Tempo;
+        case midi::kMetaTrackName: return MetaGroup::TrackName;
+        case midi::kMetaTimeSignature:
+        case midi::kMetaKeySignature: return MetaGroup::Signature;
+        case midi::kMetaSequencerSpecific: return MetaGroup::SequencerSpecific;
         case 0x01:
         case 0x02:
         case 0x04:
@@ -40,18 +42,18 @@ bool tempoBefore(const EventPool& pool, EventIndex a, EventIndex b) {
                                         bytesB.data + bytesB.size);
 }
 
-bool isTempo(const EventNode& event) { return event.status == 0xFF && event.data1 == 0x51; }
+bool isTempo(const EventNode& event) { return event.status == midi::kMetaStatus && event.data1 == midi::kMetaTempo; }
 
 // The tempo events of the first Track, sorted, to tell a copy of one elsewhere.
 // Held as positions in the pool, counted first: a Track may hold millions.
 std::vector<EventIndex> tempoMap(const Track& track) {
     std::size_t count = 0;
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+    for (EventIndex pos : eventsOf(track)) {
         if (isTempo(eventAt(track, pos))) ++count;
     }
     std::vector<EventIndex> tempos;
     tempos.reserve(count);
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+    for (EventIndex pos : eventsOf(track)) {
         if (isTempo(eventAt(track, pos))) tempos.push_back(pos);
     }
     const EventPool& pool = *track.pool;
@@ -68,8 +70,8 @@ struct FilterState {
 
 bool shouldRemove(FilterState& state, const Track& track, EventIndex pos, bool inFirstTrack) {
     const EventNode& event = eventAt(track, pos);
-    if (event.status < 0xF0) return false;
-    if (event.status != 0xFF) return (state.flags & kDropSystemExclusive) != 0;
+    if (midi::isChannelStatus(event.status)) return false;
+    if (event.status != midi::kMetaStatus) return (state.flags & kDropSystemExclusive) != 0;
     switch (metaGroupOf(event.data1)) {
         case MetaGroup::EndOfTrack: return false;
         case MetaGroup::Tempo:
@@ -103,9 +105,7 @@ void filterMeta(Song& song, std::uint16_t flags) {
     if (!song.tracks.empty()) state.firstTrackTempos = tempoMap(song.tracks.front());
     bool inFirstTrack = true;
     for (Track& track : song.tracks) {
-        for (EventIndex pos = firstEvent(track); pos != kNoEvent;) {
-            pos = shouldRemove(state, track, pos, inFirstTrack) ? eraseEvent(track, pos) : nextEvent(track, pos);
-        }
+        eraseEventsIf(track, [&](const EventNode&, EventIndex pos) { return shouldRemove(state, track, pos, inFirstTrack); });
         inFirstTrack = false;
     }
 }

@@ -30,7 +30,7 @@ void rescaleTimeBase(Song& song, std::uint16_t newDivision) {
         std::uint32_t previousAbsolute = 0;
         double source = 0.0;
         double previousScaled = 0.0;
-        for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+        for (EventIndex pos : eventsOf(track)) {
             EventNode& event = eventAt(track, pos);
             std::uint32_t delta = event.time;
             if (absolute) {

@@ -2,18 +2,20 @@
 
 #include <array>
 
+#include "song/midi_bytes.h"
+
 namespace vorlanthe {
 
 namespace {
 
-constexpr std::uint8_t kMetaStatus = 0xFF;
-constexpr std::uint8_t kEndOfTrack = 0x2F;
 constexpr std::size_t kConductor = 0;
 constexpr std::size_t kBucketCount = 17;  // conductor, then channels 0 to 15
 
-bool isEndOfTrack(const EventNode& event) { return event.status == kMetaStatus && event.data1 == kEndOfTrack; }
+bool isEndOfTrack(const EventNode& event) { return midi::isEndOfTrack(event.status, event.data1); }
 
-bool isConductorMeta(std::uint8_t type) { return type == 0x06 || type == 0x51 || type == 0x58; }
+bool isConductorMeta(std::uint8_t type) {
+    return type == midi::kMetaMarker || type == midi::kMetaTempo || type == midi::kMetaTimeSignature;
+}
 
 // Merges every Track into the first, in rounds that merge neighbours, the earlier
 // Track always the destination. Every Track is sorted first, so the result is the
@@ -42,9 +44,9 @@ void mergeIntoOne(Song& song) {
 std::size_t homeBucket(const Song& song, const Track& track) {
     if (song.format != 1) return kConductor;
     std::array<std::uint32_t, 16> counts{};
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+    for (EventIndex pos : eventsOf(track)) {
         const std::uint8_t status = eventAt(track, pos).status;
-        if (status < 0xF0) ++counts[status & 0x0F];
+        if (midi::isChannelStatus(status)) ++counts[midi::channelOf(status)];
     }
     std::size_t home = kConductor;
     std::uint32_t best = 0;
@@ -58,13 +60,10 @@ std::size_t homeBucket(const Song& song, const Track& track) {
 }
 
 std::size_t bucketOf(const EventNode& event, std::size_t home) {
-    if (event.status < 0xF0) return 1 + (event.status & 0x0F);
-    if (event.status == kMetaStatus && isConductorMeta(event.data1)) return kConductor;
+    if (midi::isChannelStatus(event.status)) return 1 + midi::channelOf(event.status);
+    if (event.status == midi::kMetaStatus && isConductorMeta(event.data1)) return kConductor;
     return home;
 }
-
-// Below this many Events a Track is walked fast wherever its Events lie.
-constexpr std::uint32_t kCompactAbove = 4096;
 
 void splitByChannel(Song& song) {
     std::array<Track, kBucketCount> buckets;
@@ -88,9 +87,7 @@ void splitByChannel(Song& song) {
     song.tracks.clear();
     for (Track& bucket : buckets) {
         if (isEmpty(bucket)) continue;
-        // Events lie in memory in the order they were read; a Track that sorting
-        // reordered is laid out again, or every later walk of it jumps about.
-        if (sortEvents(bucket) && bucket.count > kCompactAbove) compactTrack(bucket);
+        sortEventsAndCompact(bucket);
         appendTrack(song, std::move(bucket));
     }
     song.format = 1;
@@ -112,18 +109,17 @@ std::uint32_t stripEndOfTrack(Song& song) {
     setTimeMode(song, TimeMode::Absolute);
     std::uint32_t latest = 0;
     for (Track& track : song.tracks) {
-        for (EventIndex pos = firstEvent(track); pos != kNoEvent;) {
-            const EventNode& event = eventAt(track, pos);
+        eraseEventsIf(track, [&latest](const EventNode& event, EventIndex) {
             if (event.time > latest) latest = event.time;
-            pos = isEndOfTrack(event) ? eraseEvent(track, pos) : event.next;
-        }
+            return isEndOfTrack(event);
+        });
     }
     return latest;
 }
 
 void appendEndOfTrack(Song& song, std::uint32_t time) {
     setTimeMode(song, TimeMode::Absolute);
-    const Event endOfTrack = makeEvent(time, kMetaStatus, kEndOfTrack, {});
+    const Event endOfTrack = makeEvent(time, midi::kMetaStatus, midi::kMetaEndOfTrack, {});
     for (Track& track : song.tracks) appendEvent(track, endOfTrack);
 }
 

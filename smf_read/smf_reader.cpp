@@ -70,7 +70,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
 
     // Payloads are copied out of the file; room for them all is reserved up front
     // (untouched memory costs nothing) so the arena never moves while it fills.
-    song.pool->bytes.reserve(song.pool->bytes.size() + size);
+    reservePayloadBytes(song, size);
 
     for (std::uint16_t i = 0; i < trackCount; ++i) {
         writeConsolePiece("; Track " + std::to_string(i) + "\t");

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "smf_read/read_messages.h"
 #include "smf_read/var_len_reader.h"
+#include "song/midi_bytes.h"
 
 namespace vorlanthe {
 
@@ -23,9 +24,6 @@ const char* textEventName(std::uint8_t metaType) {
 
 namespace {
 
-constexpr std::uint8_t kMetaStatus = 0xFF;
-constexpr std::uint8_t kEndOfTrack = 0x2F;
-
 void showTextEvent(const char* name, const std::uint8_t* text, std::size_t size) {
     std::size_t shown = 0;
     while (shown < size && text[shown] != 0) ++shown;  // up to the first zero byte
@@ -34,8 +32,6 @@ void showTextEvent(const char* name, const std::uint8_t* text, std::size_t size)
     line += consoleText("\"");
     writeConsoleBytesLine(std::move(line));
 }
-
-bool hasTwoDataBytes(std::uint8_t status) { return status < 0xC0 || (status >= 0xE0 && status < 0xF0); }
 
 struct DecoderState {
     Track current;
@@ -57,8 +53,8 @@ void append(DecoderState& state, std::uint32_t time, std::uint8_t status, std::u
 void drop(DecoderState& state, std::uint32_t time) { state.carriedTime += time; }
 
 bool isLoneEndOfTrack(const Track& track) {
-    return track.count == 1 && eventAt(track, firstEvent(track)).status == kMetaStatus &&
-           eventAt(track, firstEvent(track)).data1 == kEndOfTrack;
+    return track.count == 1 &&
+           midi::isEndOfTrack(eventAt(track, firstEvent(track)).status, eventAt(track, firstEvent(track)).data1);
 }
 
 // A Track that holds nothing but its end of track plays nothing: later its end of
@@ -80,7 +76,7 @@ bool foldIntoLoneEndOfTrack(Song& song, DecoderState& state, std::uint32_t time)
 void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint32_t time,
                      std::uint8_t status) {
     std::uint8_t type = 0;
-    if (status == kMetaStatus && !readByte(in, type)) return;
+    if (status == midi::kMetaStatus && !readByte(in, type)) return;
     const std::int32_t length = readVarLen(in);
     if (length < 0) {
         drop(state, time);
@@ -90,7 +86,7 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
     if (!readSpan(in, static_cast<std::size_t>(length), payload)) return;
     std::size_t size = static_cast<std::size_t>(length);
 
-    if (const char* name = status == kMetaStatus ? textEventName(type) : nullptr) {
+    if (const char* name = status == midi::kMetaStatus ? textEventName(type) : nullptr) {
         if (size > 0 && payload[size - 1] == 0) --size;  // one trailing zero byte only
         if (size == 0) {
             drop(state, time);
@@ -100,7 +96,7 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
         append(state, time, status, type, 0, payload, size);
         return;
     }
-    if (status == kMetaStatus && type == kEndOfTrack) {
+    if (midi::isEndOfTrack(status, type)) {
         if (foldIntoLoneEndOfTrack(song, state, time)) return;
         append(state, time, status, type, 0, payload, size);
         appendTrack(song, std::move(state.current));
@@ -129,7 +125,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
         std::uint8_t status = byte;
         if (byte >= 0x80) {
             state.runningStatus = byte;
-            if (byte < 0xF0) state.lastChannelStatus = byte;
+            if (midi::isChannelStatus(byte)) state.lastChannelStatus = byte;
         } else {
             status = state.lastChannelStatus != 0 ? state.lastChannelStatus : state.runningStatus;
             stepBack(in);
@@ -138,9 +134,9 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
         if (status < 0x80) {
             writeConsoleLine(std::string(read_messages::kNoStatusBefore) + std::to_string(status) +
                              read_messages::kNoStatusAfter);
-        } else if (status >= 0xF0) {
+        } else if (!midi::isChannelStatus(status)) {
             decodeLongEvent(in, song, state, time, status);
-        } else if (hasTwoDataBytes(status)) {
+        } else if (midi::dataBytesOf(status) == 2) {
             std::uint8_t data1 = 0;
             std::uint8_t data2 = 0;
             if (readByte(in, data1) && readByte(in, data2)) append(state, time, status, data1, data2, nullptr, 0);

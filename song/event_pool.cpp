@@ -1,6 +1,8 @@
 #include "song/event_pool.h"
 
+#include <cassert>
 #include <cstring>
+#include <new>
 
 namespace vorlanthe {
 
@@ -35,8 +37,11 @@ EventIndex allocateEvent(EventPool& pool, bool withPayload, PoolCursor& cursor) 
         const std::uint32_t grown = cursor.capacity == 0 ? kFirstBlockSlots : cursor.capacity * 2;
         const std::uint32_t capacity = grown < EventPool::kBlockSlots ? grown : EventPool::kBlockSlots;
         closeCursor(pool, cursor);
-        // The index space holds kMaxBlocks blocks; the input size limit keeps every
-        // run far below it (a slot per two input bytes at most, twice over).
+        // A 32-bit index addresses kMaxBlocks blocks. The input size limit keeps a
+        // run far below that (a slot per two input bytes at most, twice over); past
+        // it an index would wrap, so running out of index space is running out of
+        // memory.
+        if (pool.blocks.size() >= EventPool::kMaxBlocks) throw std::bad_alloc();
         cursor.block = static_cast<std::uint32_t>(pool.blocks.size());
         cursor.used = 0;
         cursor.capacity = capacity;
@@ -67,7 +72,9 @@ void closeCursor(EventPool& pool, PoolCursor& cursor) {
 
 void releaseEvent(EventPool& pool, EventIndex index) {
     const std::uint32_t block = blockOf(index);
-    pool.liveSlots[block] -= nodeAt(pool, index).hasPayload ? 2 : 1;
+    const std::uint32_t slots = nodeAt(pool, index).hasPayload ? 2 : 1;
+    assert(pool.liveSlots[block] >= slots && "an Event released twice");
+    pool.liveSlots[block] -= slots;
     freeBlockIfDead(pool, block);
 }
 
@@ -78,6 +85,7 @@ ByteView payloadAt(const EventPool& pool, EventIndex index) {
 }
 
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size) {
+    assert(nodeAt(pool, index).hasPayload && size <= 0xFFFFFFFFu);
     PayloadRecord& record = slotAt(pool, index + 1).payload;
     record.offset = pool.bytes.size();
     record.length = static_cast<std::uint32_t>(size);

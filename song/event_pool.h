@@ -12,9 +12,11 @@
 // list are neighbours in memory. Slots are therefore handed out through cursors,
 // each filling blocks of its own: new Events go to one region per channel (and
 // one for system and meta events), so the channel Tracks that the layout pass
-// links together already lie together; a block whose Events have all been
-// erased is given back at once.
+// links together already lie together. A block whose Events have all been
+// erased is given back once no cursor fills it any more: full-size ones are kept
+// as spares (up to 32) for the next blocks needed, smaller ones freed.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +78,8 @@ struct EventPool {
 };
 
 inline PoolSlot& slotAt(const EventPool& pool, EventIndex index) {
+    assert(index != kNoEvent && (index >> EventPool::kBlockBits) < pool.blocks.size() &&
+           pool.blocks[index >> EventPool::kBlockBits] != nullptr && "a position of a live Event");
     return pool.blocks[index >> EventPool::kBlockBits][index & (EventPool::kBlockSlots - 1)];
 }
 

@@ -1,16 +1,18 @@
 // The Song's track list and its two time modes.
+#include <utility>
+
 #include "song/song.h"
 
 namespace vorlanthe {
 
 void appendTrack(Song& song, const Track& track) {
     Track copy = makeTrack(song);
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+    for (EventIndex pos : eventsOf(track)) {
         const EventNode& node = eventAt(track, pos);
         const ByteView payload = payloadOf(track, pos);
         appendNewEvent(copy, node.time, node.status, node.data1, node.data2, payload.data, payload.size);
     }
-    song.tracks.push_back(copy);
+    song.tracks.push_back(std::move(copy));
 }
 
 void appendTrack(Song& song, Track&& track) {
@@ -18,11 +20,18 @@ void appendTrack(Song& song, Track&& track) {
         appendTrack(song, static_cast<const Track&>(track));
         return;
     }
-    song.tracks.push_back(track);
-    clearTrack(track);
+    song.tracks.push_back(std::move(track));
 }
 
-TrackPos eraseTrack(Song& song, TrackPos pos) { return song.tracks.erase(pos); }
+TrackPos eraseTrack(Song& song, TrackPos pos) {
+    while (!isEmpty(*pos)) eraseEvent(*pos, firstEvent(*pos));
+    return song.tracks.erase(pos);
+}
+
+void reservePayloadBytes(Song& song, std::size_t bytes) {
+    std::vector<std::uint8_t>& arena = song.pool->bytes;
+    arena.reserve(arena.size() + bytes);
+}
 
 void setTimeMode(Song& song, TimeMode mode) {
     if (song.timeMode == mode) return;

@@ -26,12 +26,22 @@ struct Event {
 };
 
 // A doubly linked list of Events held in a pool. A Track made for a Song must only
-// exchange Events with Tracks of the same Song.
+// exchange Events with Tracks of the same Song. A Track owns its Events: it moves
+// (the source is left empty, in the same pool) but never copies, so no two Tracks
+// hold the same Events.
 struct Track {
     EventPool* pool = nullptr;
     EventIndex head = kNoEvent;
     EventIndex tail = kNoEvent;
     std::uint32_t count = 0;
+
+    Track() = default;
+    Track(const Track&) = delete;
+    Track& operator=(const Track&) = delete;
+    Track(Track&& other) noexcept;
+    // The Events the destination held are released first.
+    Track& operator=(Track&& other) noexcept;
+    ~Track() = default;  // the Song's pool goes with the Song; nothing to give back one by one
 };
 
 using TrackList = std::list<Track>;
@@ -65,8 +75,37 @@ inline EventIndex nextEvent(const Track& track, EventIndex pos) {
     prefetchAhead(*track.pool, next);
     return next;
 }
-inline EventNode& eventAt(const Track& track, EventIndex pos) { return nodeAt(*track.pool, pos); }
+inline EventNode& eventAt(Track& track, EventIndex pos) { return nodeAt(*track.pool, pos); }
+inline const EventNode& eventAt(const Track& track, EventIndex pos) { return nodeAt(*track.pool, pos); }
 inline ByteView payloadOf(const Track& track, EventIndex pos) { return payloadAt(*track.pool, pos); }
+
+// The positions of a Track's Events, first to last, for a range-for loop:
+//   for (EventIndex pos : eventsOf(track)) ...
+// Erasing while walking needs eraseEventsIf instead.
+class TrackEvents {
+public:
+    class Iterator {
+    public:
+        Iterator(const Track* track, EventIndex pos) : track_(track), pos_(pos) {}
+        EventIndex operator*() const { return pos_; }
+        Iterator& operator++() {
+            pos_ = nextEvent(*track_, pos_);
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return pos_ != other.pos_; }
+
+    private:
+        const Track* track_;
+        EventIndex pos_;
+    };
+    explicit TrackEvents(const Track& track) : track_(&track) {}
+    Iterator begin() const { return {track_, firstEvent(*track_)}; }
+    Iterator end() const { return {track_, kNoEvent}; }
+
+private:
+    const Track* track_;
+};
+inline TrackEvents eventsOf(const Track& track) { return TrackEvents(track); }
 
 // Adds a new Event at the end of the Track; the payload bytes are copied.
 void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
@@ -74,6 +113,16 @@ void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::
 
 void appendEvent(Track& track, const Event& event);
 EventIndex eraseEvent(Track& track, EventIndex pos);
+
+// Erases, in one walk, every Event for which remove(node, pos) is true.
+template <typename Predicate>
+void eraseEventsIf(Track& track, Predicate remove) {
+    for (EventIndex pos = firstEvent(track); pos != kNoEvent;) {
+        pos = remove(static_cast<const EventNode&>(eventAt(track, pos)), pos) ? eraseEvent(track, pos)
+                                                                              : nextEvent(track, pos);
+    }
+}
+
 void moveEvent(Track& destination, Track& source, EventIndex pos);
 void mergeEvents(Track& destination, Track& source);
 
@@ -84,15 +133,22 @@ void relocateEvent(Track& destination, PoolCursor& region, Track& source, EventI
 
 // Relocates a Track's Events, in their order, into a region of their own.
 void compactTrack(Track& track);
-// True when the sort changed the order of the Events.
+// Stable sort by eventOrder. True when the sort changed the order of the Events.
 bool sortEvents(Track& track);
-void clearTrack(Track& track);
+// Sorts the Track, and lays a long Track that sorting reordered out again in
+// memory, so that later walks of it stream instead of jumping about.
+void sortEventsAndCompact(Track& track);
 
 // --- The Song's track list ------------------------------------------------
 
 void appendTrack(Song& song, const Track& track);  // copies every Event
 void appendTrack(Song& song, Track&& track);       // relinks; the source is left empty
+// Removes the Track and releases its Events.
 TrackPos eraseTrack(Song& song, TrackPos pos);
+
+// Makes room in the payload arena for this many more bytes at once, so that it
+// does not move while it fills.
+void reservePayloadBytes(Song& song, std::size_t bytes);
 
 void setTimeMode(Song& song, TimeMode mode);
 

@@ -1,4 +1,7 @@
-// The one order of Events, and the stable sort built on mergeEvents.
+// The one order of Events, the stable sort built on mergeEvents, and the
+// compaction of a Track that sorting reordered.
+#include <utility>
+
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -60,12 +63,11 @@ bool sortEvents(Track& track) {
         int level = 0;
         while (!isEmpty(levels[level])) {
             mergeEvents(levels[level], carry);
-            carry = levels[level];
-            clearTrack(levels[level]);
+            carry = std::move(levels[level]);
             if (level + 1 == kLevels) break;
             ++level;
         }
-        levels[level] = carry;
+        levels[level] = std::move(carry);
         if (level >= used) used = level + 1;
     }
     Track result;
@@ -73,11 +75,19 @@ bool sortEvents(Track& track) {
     for (int level = 0; level < used; ++level) {
         // Higher levels hold earlier Events.
         mergeEvents(levels[level], result);
-        result = levels[level];
-        clearTrack(levels[level]);
+        result = std::move(levels[level]);
     }
-    track = result;
+    track = std::move(result);
     return reordered;
+}
+
+// Below this many Events a Track is walked fast wherever its Events lie.
+constexpr std::uint32_t kCompactAbove = 4096;
+
+void sortEventsAndCompact(Track& track) {
+    // Events lie in memory in the order they were added; a Track that sorting
+    // reordered is laid out again, or every later walk of it jumps about.
+    if (sortEvents(track) && track.count > kCompactAbove) compactTrack(track);
 }
 
 }  // namespace vorlanthe

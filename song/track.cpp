@@ -1,5 +1,6 @@
 // List operations on the Events of a Track.
 #include <cstring>
+#include <utility>
 
 #include "song/song.h"
 
@@ -19,6 +20,23 @@ Track makeTrack(Song& song) {
     Track track;
     track.pool = song.pool.get();
     return track;
+}
+
+Track::Track(Track&& other) noexcept : pool(other.pool), head(other.head), tail(other.tail), count(other.count) {
+    other.head = other.tail = kNoEvent;
+    other.count = 0;
+}
+
+Track& Track::operator=(Track&& other) noexcept {
+    if (this == &other) return *this;
+    while (!isEmpty(*this)) eraseEvent(*this, head);
+    pool = other.pool;
+    head = other.head;
+    tail = other.tail;
+    count = other.count;
+    other.head = other.tail = kNoEvent;
+    other.count = 0;
+    return *this;
 }
 
 namespace {
@@ -102,7 +120,7 @@ void compactTrack(Track& track) {
     PoolCursor region;
     while (!isEmpty(track)) relocateEvent(compacted, region, track, firstEvent(track));
     closeCursor(*track.pool, region);
-    track = compacted;
+    track = std::move(compacted);
 }
 
 void mergeEvents(Track& destination, Track& source) {
@@ -140,11 +158,6 @@ void mergeEvents(Track& destination, Track& source) {
     destination.count += source.count;
     source.head = source.tail = kNoEvent;
     source.count = 0;
-}
-
-void clearTrack(Track& track) {
-    track.head = track.tail = kNoEvent;
-    track.count = 0;
 }
 
 }  // namespace vorlanthe

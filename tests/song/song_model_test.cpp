@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <type_traits>
+#include <utility>
+
 #include "song/song.h"
 #include "support/song_text.h"
 
@@ -185,4 +189,114 @@ TEST(SwapBytes32, ReversesBytes) {
     std::uint32_t word = 0x11223344u;
     swapBytes32(word);
     EXPECT_EQ(word, 0x44332211u);
+}
+
+namespace {
+
+std::size_t liveSlots(const Song& song) {
+    std::size_t live = 0;
+    for (std::uint32_t slots : song.pool->liveSlots) live += slots;
+    return live;
+}
+
+// Slots the pool holds memory for, in use or spare.
+std::size_t heldSlots(const Song& song) {
+    std::size_t held = song.pool->spare.size() * EventPool::kBlockSlots;
+    for (std::size_t block = 0; block < song.pool->blocks.size(); ++block) {
+        if (song.pool->blocks[block]) held += song.pool->capacity[block];
+    }
+    return held;
+}
+
+std::set<const PoolSlot*> fullBlocks(const Song& song) {
+    std::set<const PoolSlot*> blocks;
+    for (std::size_t block = 0; block < song.pool->blocks.size(); ++block) {
+        if (song.pool->blocks[block] && song.pool->capacity[block] == EventPool::kBlockSlots) {
+            blocks.insert(song.pool->blocks[block].get());
+        }
+    }
+    return blocks;
+}
+
+// A Track whose times step back and forth: every pair of Events is out of order,
+// every other Event has a payload of its own. All are meta events, which share
+// one region of the pool, so their order in memory is the order they were added.
+Track backAndForth(Song& song, int count) {
+    Track track = makeTrack(song);
+    for (int i = 0; i < count; ++i) {
+        const auto time = static_cast<std::uint32_t>(i ^ 1);
+        const std::string text = i % 2 == 0 ? "event " + std::to_string(i) : "";
+        appendNewEvent(track, time, 0xFF, i % 2 == 0 ? 0x01 : 0x06, 0,
+                       reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
+    return track;
+}
+
+// True when each Event's slots follow its predecessor's within a block.
+bool liesInOrder(const Track& track) {
+    EventIndex previous = kNoEvent;
+    for (EventIndex pos : eventsOf(track)) {
+        if (previous != kNoEvent && (pos >> EventPool::kBlockBits) == (previous >> EventPool::kBlockBits) &&
+            pos != previous + (eventAt(track, previous).hasPayload ? 2u : 1u)) {
+            return false;
+        }
+        previous = pos;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TrackOwnership, MovesNeverCopies) {
+    static_assert(!std::is_copy_constructible_v<Track> && !std::is_copy_assignable_v<Track>);
+    static_assert(std::is_nothrow_move_constructible_v<Track> && std::is_nothrow_move_assignable_v<Track>);
+    static_assert(std::is_same_v<decltype(eventAt(std::declval<const Track&>(), 0)), const EventNode&>);
+    Song song;
+    Track source = trackFrom(song, "0 90 3C 64 | 5 FF 01 61");
+    Track moved = std::move(source);
+    EXPECT_TRUE(isEmpty(source));
+    EXPECT_EQ(source.pool, song.pool.get());
+    EXPECT_EQ(trackText(moved), "0 90 3C 64 | 5 FF 01 61");
+    // Moving onto a Track releases the Events it held.
+    Track other = trackFrom(song, "1 C0 05");
+    EXPECT_EQ(liveSlots(song), 4u);
+    other = std::move(moved);
+    EXPECT_EQ(trackText(other), "0 90 3C 64 | 5 FF 01 61");
+    EXPECT_EQ(liveSlots(song), 3u);
+}
+
+TEST(TrackOwnership, ErasingATrackReleasesItsEvents) {
+    Song song;
+    addTracks(song, {"0 90 3C 64 | 5 FF 01 61", "0 C0 05"});
+    EXPECT_EQ(liveSlots(song), 4u);
+    eraseTrack(song, song.tracks.begin());
+    EXPECT_EQ(liveSlots(song), 1u);
+    eraseTrack(song, song.tracks.begin());
+    EXPECT_EQ(liveSlots(song), 0u);
+}
+
+TEST(Compaction, AReorderedTrackKeepsItsEventsAndLiesInOrder) {
+    // Past 4096 Events a reordered Track is laid out again; 600,000 Events with
+    // 300,000 payloads span six full blocks, whose memory is reused.
+    for (int count : {4000, 4098, 600000}) {
+        Song sortedOnly;
+        Track plain = backAndForth(sortedOnly, count);
+        EXPECT_TRUE(sortEvents(plain));
+        Song compacted;
+        Track track = backAndForth(compacted, count);
+        const std::size_t heldBefore = heldSlots(compacted);
+        const std::set<const PoolSlot*> blocksBefore = fullBlocks(compacted);
+        sortEventsAndCompact(track);
+        EXPECT_EQ(trackText(track), trackText(plain)) << count;
+        EXPECT_EQ(track.count, static_cast<std::uint32_t>(count));
+        EXPECT_EQ(liesInOrder(track), count > 4096) << count;
+        EXPECT_EQ(liveSlots(compacted), static_cast<std::size_t>(count + count / 2));
+        // Full blocks the old layout empties serve the new one, instead of fresh memory.
+        EXPECT_LE(heldSlots(compacted), heldBefore + 2 * EventPool::kBlockSlots) << count;
+        if (count > 100000) {
+            std::size_t reused = 0;
+            for (const PoolSlot* block : fullBlocks(compacted)) reused += blocksBefore.count(block);
+            EXPECT_GE(reused, 3u);
+        }
+    }
 }

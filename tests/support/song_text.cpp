@@ -3,6 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "song/midi_bytes.h"
 #include "support/smf_bytes.h"
 
 namespace test {
@@ -18,26 +19,20 @@ void appendHexByte(std::string& out, std::uint8_t b) {
     out += kDigits[b & 15];
 }
 
-int dataBytes(std::uint8_t status) {
-    const int kind = status & 0xF0;
-    if (kind == 0xC0 || kind == 0xD0) return 1;
-    return 2;
-}
-
 }  // namespace
 
 std::string trackText(const Track& track) {
     std::string out;
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+    for (EventIndex pos : eventsOf(track)) {
         const EventNode& event = eventAt(track, pos);
         if (!out.empty()) out += " | ";
         out += std::to_string(event.time);
         appendHexByte(out, event.status);
-        if (event.status < 0xF0) {
+        if (event.status < midi::kSystemExclusive) {
             appendHexByte(out, event.data1);
-            if (dataBytes(event.status) == 2) appendHexByte(out, event.data2);
+            if (midi::dataBytesOf(event.status) == 2) appendHexByte(out, event.data2);
         } else {
-            if (event.status == 0xFF) appendHexByte(out, event.data1);
+            if (event.status == midi::kMetaStatus) appendHexByte(out, event.data1);
             const ByteView payload = payloadOf(track, pos);
             for (std::size_t i = 0; i < payload.size; ++i) appendHexByte(out, payload.data[i]);
         }
@@ -69,13 +64,13 @@ Track trackFrom(Song& song, const std::string& text) {
         event.time = static_cast<std::uint32_t>(time);
         event.status = bytes[0];
         std::size_t at = 1;
-        if (event.status < 0xF0) {
+        if (event.status < midi::kSystemExclusive) {
             if (at < bytes.size()) event.data1 = bytes[at++];
-            if (dataBytes(event.status) == 2 && at < bytes.size()) event.data2 = bytes[at++];
-        } else if (event.status == 0xFF && at < bytes.size()) {
+            if (midi::dataBytesOf(event.status) == 2 && at < bytes.size()) event.data2 = bytes[at++];
+        } else if (event.status == midi::kMetaStatus && at < bytes.size()) {
             event.data1 = bytes[at++];
         }
-        if (event.status >= 0xF0) event.payload.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+        if (event.status >= midi::kSystemExclusive) event.payload.assign(bytes.begin() + static_cast<long>(at), bytes.end());
         appendEvent(track, event);
     }
     return track;

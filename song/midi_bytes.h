@@ -1,0 +1,39 @@
+#pragma once
+// The byte values of a Standard MIDI File that the reader, the passes and the
+// writer share: status bytes, meta types, and how many data bytes follow a
+// channel status.
+
+#include <cstdint>
+
+namespace vorlanthe::midi {
+
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kSystemExclusive = 0xF0;  // F0 to FE: system events with a length
+constexpr std::uint8_t kMetaStatus = 0xFF;
+
+constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaMarker = 0x06;
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+constexpr std::uint8_t kMetaKeySignature = 0x59;
+constexpr std::uint8_t kMetaSequencerSpecific = 0x7F;
+
+// A channel event: status 0x80 to 0xEF.
+constexpr bool isChannelStatus(std::uint8_t status) { return status >= 0x80 && status < kSystemExclusive; }
+constexpr unsigned channelOf(std::uint8_t status) { return status & 0x0Fu; }
+constexpr std::uint8_t kindOf(std::uint8_t status) { return status & 0xF0; }
+constexpr bool isNoteStatus(std::uint8_t status) { return status >= kNoteOff && status < kNoteOn + 0x10; }
+
+// Program change (C0) and channel pressure (D0) carry one data byte, the other
+// channel events two.
+constexpr int dataBytesOf(std::uint8_t status) {
+    return kindOf(status) == 0xC0 || kindOf(status) == 0xD0 ? 1 : 2;
+}
+
+constexpr bool isEndOfTrack(std::uint8_t status, std::uint8_t metaType) {
+    return status == kMetaStatus && metaType == kMetaEndOfTrack;
+}
+
+}  // namespace vorlanthe::midi
