@@ -9,6 +9,7 @@
 // time has real work). Dense notes with running status, note-offs, control
 // changes, pitch bends, program changes, tempo changes, text, lyrics and some
 // system-exclusive events; division 480 (960 for format1).
+// "format1-shared" has two tracks on each of four channels.
 // KIND may also name one of the worst shapes of worst_shapes.h (printing 0).
 #include <cstdint>
 #include <cstdio>
@@ -172,6 +173,22 @@ int main(int argc, char** argv) {
             for (std::uint64_t step = 0; t.bytes.size() + 64 < perTrack; ++step) {
                 if (step % 3000 == 1500) t.meta(0, 0x05, text("la"));
                 channelStep(t, r, ch, r.below(3) == 0 ? r.below(120) : 0, held);
+            }
+            t.end();
+            putChunk(file, t.bytes);
+        }
+    } else if (kind == "format1-shared") {
+        // Eight tracks on four channels, two tracks each, as a piano's two hands
+        // on one channel: a channel's Events arrive track after track, out of
+        // time order, and its Track is sorted and laid out again.
+        file = header(1, 8, 480);
+        const std::uint64_t perTrack = target / 8;
+        for (std::uint8_t track = 0; track < 8; ++track) {
+            std::vector<int> own(16, -1);
+            TrackWriter t;
+            if (track == 0) tempo(t, 0, 500000);
+            for (std::uint64_t step = 0; t.bytes.size() + 64 < perTrack; ++step) {
+                channelStep(t, r, track % 4, r.below(3) == 0 ? r.below(120) : 0, own);
             }
             t.end();
             putChunk(file, t.bytes);

@@ -1,14 +1,12 @@
-// Times each stage of a default run on one file, in process, console silenced.
+// Times each stage of a default run on one file, in process, console silenced:
+// reading, each pass as runPasses applies it, writing.
 //   stage_times FILE.mid
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "passes/channel_reduction.h"
-#include "passes/meta_filter.h"
-#include "passes/time_base.h"
-#include "passes/track_layout.h"
+#include "cli/pipeline.h"
 #include "platform/console.h"
 #include "smf_read/smf_reader.h"
 #include "smf_write/smf_writer.h"
@@ -40,18 +38,7 @@ int main(int argc, char** argv) {
     watch.lap("readSong");
     std::uint64_t events = 0;
     for (const Track& track : song.tracks) events += track.count;
-    if (song.format == 0) convertFormat(song, 1);
-    watch.lap("convertFormat");
-    filterMeta(song, 3);
-    watch.lap("filterMeta");
-    pruneSilentChannels(song);
-    watch.lap("pruneSilentChannels");
-    pruneEmptyTracks(song);
-    watch.lap("pruneEmptyTracks");
-    rewriteNoteOff(song);
-    watch.lap("rewriteNoteOff");
-    rescaleTimeBase(song, 24);
-    watch.lap("rescaleTimeBase");
+    runPasses(song, RunSettings{}, [&watch](const char* pass) { watch.lap(pass); });
     writeSong(song, path + ".stage_times.mid");
     watch.lap("writeSong");
     owned.reset();

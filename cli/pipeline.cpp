@@ -52,8 +52,9 @@ int convertFile(const RunSettings& settings) {
 
     std::string outputPath;
     const bool haveOutputName = makeOutputPath(settings.inputPath, outputPath);
-    // A file that failed before its first track holds nothing worth writing,
-    // and writing it would replace an earlier good result with an empty file.
+    // A damaged file left with no Track after the passes (it failed before its
+    // first track, or what was read held nothing that plays) is not written:
+    // that would replace an earlier good result with an empty file.
     const bool nothingToSalvage = readResult != 0 && song.tracks.empty();
     if (!haveOutputName) {
         writeConsoleLine(kNoOutputName);
@@ -66,17 +67,26 @@ int convertFile(const RunSettings& settings) {
 
 }  // namespace
 
-void runPasses(Song& song, const RunSettings& settings) {
+void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach) {
+    const auto done = [&afterEach](const char* pass) {
+        if (afterEach) afterEach(pass);
+    };
     if (settings.formatOption != kNoFormatAsked) {
         convertFormat(song, settings.formatOption);
     } else if (song.format == 0) {
         convertFormat(song, 1);
     }
+    done("convertFormat");
     filterMeta(song, settings.metaFlags);
+    done("filterMeta");
     pruneSilentChannels(song);
+    done("pruneSilentChannels");
     pruneEmptyTracks(song);
+    done("pruneEmptyTracks");
     rewriteNoteOff(song);
+    done("rewriteNoteOff");
     rescaleTimeBase(song, settings.targetDivision);
+    done("rescaleTimeBase");
 }
 
 int runVorlanthe(const std::vector<std::string>& arguments) {

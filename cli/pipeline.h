@@ -1,6 +1,7 @@
 #pragma once
 // The whole run: banner, arguments, reading, the reduction passes, writing.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ constexpr int kExitPartial = 1;   // the input was damaged; what was read is wri
 constexpr int kExitNoOutput = 2;  // no output file was written
 constexpr int kExitUsage = -1;
 
+// Told the name of each pass as it finishes (for timing them).
+using PassObserver = std::function<void(const char* pass)>;
+
 // The reduction passes in their fixed order, as a run applies them after reading.
-void runPasses(Song& song, const RunSettings& settings);
+void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach = {});
 
 // One run over the arguments after the program's name; returns the exit status.
 int runVorlanthe(const std::vector<std::string>& arguments);
