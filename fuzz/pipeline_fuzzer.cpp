@@ -1,26 +1,91 @@
 // The whole pipeline in memory on arbitrary bytes: read, every pass, encode.
 // The first three bytes choose the options, the rest is the file. Nothing is
 // opened and the console goes nowhere.
+//
+// Besides crashes it looks for any disagreement between writer and reader: the
+// encoded result, read back, must give the same Song (as text).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/pipeline.h"
 #include "platform/console.h"
 #include "smf_read/smf_reader.h"
+#include "smf_read/track_decoder.h"
+#include "smf_write/smf_writer.h"
 #include "smf_write/track_encoder.h"
+#include "song/midi_bytes.h"
+#include "support/song_text.h"
 
 namespace {
 
+using namespace vorlanthe;
+
 // Values around every edge of each option, the ones the command line refuses
 // included: the passes must be defined for all of them.
-constexpr std::uint16_t kFormats[] = {vorlanthe::kNoFormatAsked, 0, 1, 2};
+constexpr std::uint16_t kFormats[] = {kNoFormatAsked, 0, 1, 2};
 constexpr std::uint16_t kDivisions[] = {24, 1, 96, 480, 32767, 0, 0x8000, 65535};
+
+// What reading a written Song back gives by the reader's own rules: a text event
+// loses one trailing zero byte, and one left empty is dropped, its time passed to
+// the next Event of its Track.
+Song asReadBack(const Song& song) {
+    Song expected;
+    expected.format = song.format;
+    expected.division = song.division;
+    for (const Track& track : song.tracks) {
+        Track copy = makeTrack(expected);
+        std::uint32_t carried = 0;
+        for (EventIndex pos : eventsOf(track)) {
+            const EventNode& event = eventAt(track, pos);
+            ByteView payload = payloadOf(track, pos);
+            if (event.status == midi::kMetaStatus && textEventName(event.data1) != nullptr) {
+                if (payload.size > 0 && payload.data[payload.size - 1] == 0) --payload.size;
+                if (payload.size == 0) {
+                    carried += event.time;
+                    continue;
+                }
+            }
+            appendNewEvent(copy, event.time + carried, event.status, event.data1, event.data2, payload.data,
+                           payload.size);
+            carried = 0;
+        }
+        if (!isEmpty(copy)) appendTrack(expected, std::move(copy));
+    }
+    return expected;
+}
+
+void checkReadBack(Song& song) {
+    std::vector<std::uint8_t> file;
+    if (encodeSong(song, file) != 0) return;  // more Tracks than a header counts
+    Song reread;
+    if (readSongFromBytes(reread, file.data(), file.size()) != 0) {
+        std::fprintf(stderr, "the written file does not read back whole\n");
+        std::abort();
+    }
+    const std::vector<std::string> expected = test::songText(asReadBack(song));
+    const std::vector<std::string> got = test::songText(reread);
+    if (expected != got || reread.format != song.format || reread.division != song.division) {
+        std::fprintf(stderr, "read back differs: %zu Tracks written, %zu read\n", expected.size(), got.size());
+        for (std::size_t i = 0; i < expected.size() || i < got.size(); ++i) {
+            const std::string want = i < expected.size() ? expected[i] : "(none)";
+            const std::string have = i < got.size() ? got[i] : "(none)";
+            if (want != have) {
+                std::fprintf(stderr, "Track %zu\n written: %.2000s\n read:    %.2000s\n", i, want.c_str(), have.c_str());
+                break;
+            }
+        }
+        std::abort();
+    }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vorlanthe;
     if (size < 3) return 0;
     setConsoleSink([](std::string_view) {});
     RunSettings settings;
@@ -28,12 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.metaFlags = static_cast<std::uint16_t>(data[1] | ((data[0] & 0x10) ? 0x100 : 0));
     settings.targetDivision = kDivisions[data[2] & 7];
     // Some runs encode into a stream that fills up, as a full device would.
-    const std::size_t limit = (data[0] & 0x20) ? (data[2] >> 3) * 7u : static_cast<std::size_t>(-1);
+    const bool limited = (data[0] & 0x20) != 0;
+    const std::size_t limit = limited ? (data[2] >> 3) * 7u : static_cast<std::size_t>(-1);
 
     Song song;
     readSongFromBytes(song, data + 3, size - 3);
     runPasses(song, settings);
     setTimeMode(song, TimeMode::Delta);
+    if (!limited) {
+        checkReadBack(song);
+        return 0;
+    }
     for (const Track& track : song.tracks) {
         ByteStream out;
         out.limit = limit;

@@ -1,6 +1,7 @@
 #include "smf_write/smf_writer.h"
 
 #include <limits>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_output.h"
@@ -24,10 +25,56 @@ void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
     putBigEndian16(at + 2, static_cast<std::uint16_t>(value));
 }
 
-int fail(OutputFile& file, const char* message) {
+// The file's bytes kept in memory, for encodeSong.
+struct MemorySink {
+    std::vector<std::uint8_t>& bytes;
+    bool write(const std::uint8_t* data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    bool flush() { return true; }
+    void abandon() { bytes.clear(); }
+};
+
+template <typename Sink>
+int fail(Sink& sink, const char* message) {
     writeConsoleLine(message);
-    file.abandon();
+    sink.abandon();
     return -1;
+}
+
+// Header, then a chunk per Track, each Track encoded whole before it goes out.
+template <typename Sink>
+int emitSong(Song& song, Sink& sink) {
+    namespace msg = write_messages;
+    setTimeMode(song, TimeMode::Delta);
+    static const std::uint8_t kFileHeader[8] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    if (!sink.write(kFileHeader, sizeof kFileHeader)) return fail(sink, msg::kFileHeaderWrite);
+
+    // The header's count is 16 bits: more Tracks would give a file whose header
+    // disagrees with its chunks.
+    if (song.tracks.size() > 0xFFFF) return fail(sink, msg::kMainHeaderWrite);
+    std::uint8_t mainHeader[6];
+    putBigEndian16(mainHeader, song.format);
+    putBigEndian16(mainHeader + 2, static_cast<std::uint16_t>(song.tracks.size()));
+    putBigEndian16(mainHeader + 4, song.division);
+    if (!sink.write(mainHeader, sizeof mainHeader)) return fail(sink, msg::kMainHeaderWrite);
+
+    ByteStream body;
+    for (const Track& track : song.tracks) {
+        body.bytes.clear();  // keeps its capacity for the next Track
+        body.failed = false;
+        body.limit = gEncodingLimit;
+        if (encodeTrack(body, track) != 0) return fail(sink, msg::kTrackEncode);
+        if (body.bytes.size() > 0xFFFFFFFFu) return fail(sink, msg::kTrackEncode);
+        std::uint8_t trackHeader[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+        putBigEndian32(trackHeader + 4, static_cast<std::uint32_t>(body.bytes.size()));
+        if (!sink.write(trackHeader, sizeof trackHeader)) return fail(sink, msg::kTrackHeaderWrite);
+        if (!sink.write(body.bytes.data(), body.bytes.size()) || !sink.flush()) {
+            return fail(sink, msg::kTrackDataWrite);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -43,38 +90,19 @@ int writeSong(Song& song, const std::string& path) {
         writeConsoleLine(msg::kOpenFailed);
         return -1;
     }
-    static const std::uint8_t kFileHeader[8] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    if (!file.write(kFileHeader, sizeof kFileHeader)) return fail(file, msg::kFileHeaderWrite);
-
-    // The header's count is 16 bits: more Tracks would give a file whose header
-    // disagrees with its chunks.
-    if (song.tracks.size() > 0xFFFF) return fail(file, msg::kMainHeaderWrite);
-    std::uint8_t mainHeader[6];
-    putBigEndian16(mainHeader, song.format);
-    putBigEndian16(mainHeader + 2, static_cast<std::uint16_t>(song.tracks.size()));
-    putBigEndian16(mainHeader + 4, song.division);
-    if (!file.write(mainHeader, sizeof mainHeader)) return fail(file, msg::kMainHeaderWrite);
-
-    ByteStream body;
-    for (const Track& track : song.tracks) {
-        body.bytes.clear();  // keeps its capacity for the next Track
-        body.failed = false;
-        body.limit = gEncodingLimit;
-        if (encodeTrack(body, track) != 0) return fail(file, msg::kTrackEncode);
-        if (body.bytes.size() > 0xFFFFFFFFu) return fail(file, msg::kTrackEncode);
-        std::uint8_t trackHeader[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
-        putBigEndian32(trackHeader + 4, static_cast<std::uint32_t>(body.bytes.size()));
-        if (!file.write(trackHeader, sizeof trackHeader)) return fail(file, msg::kTrackHeaderWrite);
-        if (!file.write(body.bytes.data(), body.bytes.size()) || !file.flush()) {
-            return fail(file, msg::kTrackDataWrite);
-        }
-    }
+    if (emitSong(song, file) != 0) return -1;
     if (!file.commit()) {
         // A failed close loses buffered data just as a failed write would.
         writeConsoleLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed);
         return -1;
     }
     return 0;
+}
+
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    MemorySink sink{bytes};
+    return emitSong(song, sink);
 }
 
 }  // namespace vorlanthe

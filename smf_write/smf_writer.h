@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "song/song.h"
 
@@ -11,6 +13,9 @@ namespace vorlanthe {
 // written; -1 after printing the line of the step that failed, in which case
 // whatever was at path before is left as it was.
 int writeSong(Song& song, const std::string& path);
+
+// The same file's bytes in memory, with the same console lines on failure.
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes);
 
 // Test hook: each track's encoding fails once it would pass this many bytes.
 void limitTrackEncodingForTesting(std::size_t bytes);

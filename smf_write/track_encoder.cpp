@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "smf_write/write_messages.h"
+#include "song/midi_bytes.h"
 
 namespace vorlanthe {
 
@@ -32,24 +33,25 @@ int writeVarLen(ByteStream& out, std::uint32_t value) {
 
 int encodeTrack(ByteStream& out, const Track& track) {
     std::uint8_t lastStatus = 0;  // never a status byte: the first one is always written
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos)) {
+    for (EventIndex pos : eventsOf(track)) {
         const EventNode& event = eventAt(track, pos);
         if (writeVarLen(out, event.time) != 0) return -1;
         const std::uint8_t status = event.status;
-        if (status != lastStatus) {
+        // Running status leaves the status out, but a first data byte of 0x80 or
+        // above (from a damaged file) would then read as a status byte of its own.
+        if (status != lastStatus || event.data1 >= 0x80) {
             if (!putByte(out, status)) return -1;
             lastStatus = status;
         }
-        if (status >= 0xF0) {
+        if (!midi::isChannelStatus(status)) {
             lastStatus = 0;
-            if (status == 0xFF && !putByte(out, event.data1)) return -1;
+            if (status == midi::kMetaStatus && !putByte(out, event.data1)) return -1;
             const ByteView payload = payloadOf(track, pos);
             if (writeVarLen(out, static_cast<std::uint32_t>(payload.size)) != 0) return -1;
             if (!putBytes(out, payload.data, payload.size)) return -1;
         } else {
             if (!putByte(out, event.data1)) return -1;
-            const std::uint8_t kind = status & 0xF0;
-            if (kind != 0xC0 && kind != 0xD0 && !putByte(out, event.data2)) return -1;
+            if (midi::dataBytesOf(status) == 2 && !putByte(out, event.data2)) return -1;
         }
     }
     return 0;

@@ -66,9 +66,15 @@ TEST(EncodeTrack, DataBytesAreWrittenAsHeld) {
     Song song;
     Track track = makeTrack(song);
     appendNewEvent(track, 0, 0x90, 0xBC, 0xE4, nullptr, 0);
+    // A damaged file's first data byte at 0x80 or above would read as a status
+    // byte after running status: its status is written again.
+    appendNewEvent(track, 0, 0x90, 0xFF, 0xFF, nullptr, 0);
+    appendNewEvent(track, 0, 0x90, 0x3C, 0x80, nullptr, 0);
+    appendNewEvent(track, 0, 0xC0, 0x05, 0, nullptr, 0);
+    appendNewEvent(track, 0, 0xC0, 0x85, 0, nullptr, 0);
     ByteStream out;
     EXPECT_EQ(encodeTrack(out, track), 0);
-    EXPECT_EQ(test::toHex(out.bytes), "00 90 BC E4");
+    EXPECT_EQ(test::toHex(out.bytes), "00 90 BC E4 00 90 FF FF 00 3C 80 00 C0 05 00 C0 85");
 }
 
 TEST(EncodeTrack, StopsAtTheFirstFailedWrite) {
