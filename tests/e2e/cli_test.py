@@ -200,12 +200,22 @@ class CommandLine(unittest.TestCase):
             self.assertIn(process.returncode, (0, 1), f"after {delay} s: {err.decode()[-200:]}")
 
     @unittest.skipIf(os.environ.get("VORLANTHE_SANITIZED"), "no address-space limit under AddressSanitizer")
-    def test_out_of_memory_is_one_line_and_no_output(self):
+    def large_song_beside_an_earlier_output(self, notes):
+        """large.mid of notes (7 bytes each) and an earlier large_.mid; its path."""
         path = os.path.join(self.dir, "large.mid")
         with open(path, "wb") as f:
-            f.write(smf(bytes.fromhex("00903C64 003C00") * 6000000 + bytes.fromhex("00FF2F00")))
+            f.write(smf(bytes.fromhex("00903C64 003C00") * notes + bytes.fromhex("00FF2F00")))
         with open(os.path.join(self.dir, "large_.mid"), "wb") as f:
             f.write(b"earlier")
+        return path
+
+    def assert_only_large_and_its_earlier_output(self):
+        with open(os.path.join(self.dir, "large_.mid"), "rb") as f:
+            self.assertEqual(f.read(), b"earlier")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["large.mid", "large_.mid"])
+
+    def test_out_of_memory_is_one_line_and_no_output(self):
+        path = self.large_song_beside_an_earlier_output(6000000)
 
         def limit_memory():
             resource.setrlimit(resource.RLIMIT_AS, (160 << 20, 160 << 20))
@@ -214,16 +224,10 @@ class CommandLine(unittest.TestCase):
                               preexec_fn=limit_memory, timeout=60)
         self.assertEqual(done.returncode, 2, done.stderr.decode()[-300:])
         self.assertTrue(done.stderr.decode().endswith("out of memory: no output written\ndone.\n"))
-        with open(os.path.join(self.dir, "large_.mid"), "rb") as f:
-            self.assertEqual(f.read(), b"earlier")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["large.mid", "large_.mid"])
+        self.assert_only_large_and_its_earlier_output()
 
     def test_a_signal_while_writing_leaves_no_temporary_file(self):
-        path = os.path.join(self.dir, "large.mid")
-        with open(path, "wb") as f:
-            f.write(smf(bytes.fromhex("00903C64 003C00") * 3000000 + bytes.fromhex("00FF2F00")))
-        with open(os.path.join(self.dir, "large_.mid"), "wb") as f:
-            f.write(b"earlier")
+        path = self.large_song_beside_an_earlier_output(3000000)
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             caught = False
             for _ in range(5):  # until the signal lands while the output is written
@@ -236,9 +240,7 @@ class CommandLine(unittest.TestCase):
                     caught = True
                     break
             self.assertTrue(caught, f"never caught writing for {number!r}")
-            self.assertEqual(sorted(os.listdir(self.dir)), ["large.mid", "large_.mid"])
-            with open(os.path.join(self.dir, "large_.mid"), "rb") as f:
-                self.assertEqual(f.read(), b"earlier")
+            self.assert_only_large_and_its_earlier_output()
 
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")

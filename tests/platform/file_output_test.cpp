@@ -24,11 +24,6 @@ struct NoTemporaryFiles {
     ~NoTemporaryFiles() { refuseTemporaryFilesForTesting(false); }
 };
 
-std::string contentOf(const std::string& path) {
-    Bytes bytes;
-    return test::readFile(path, bytes) ? test::toHex(bytes) : "(none)";
-}
-
 }  // namespace
 
 TEST(OutputFileWithoutTemporary, ANewPathIsWrittenDirectly) {
@@ -38,7 +33,7 @@ TEST(OutputFileWithoutTemporary, ANewPathIsWrittenDirectly) {
     ASSERT_TRUE(file.open(dir.file("out.mid")));
     EXPECT_TRUE(file.write(kNew.data(), kNew.size()));
     EXPECT_TRUE(file.commit());
-    EXPECT_EQ(contentOf(dir.file("out.mid")), test::toHex(kNew));
+    EXPECT_EQ(test::fileHex(dir.file("out.mid")), test::toHex(kNew));
 }
 
 TEST(OutputFileWithoutTemporary, AFailedOrAbandonedDirectFileIsRemoved) {
@@ -67,7 +62,7 @@ TEST(OutputFileWithoutTemporary, AnExistingOutputIsLeftAsItWas) {
     NoTemporaryFiles refuse;
     OutputFile file;
     EXPECT_FALSE(file.open(dir.file("out.mid")));
-    EXPECT_EQ(contentOf(dir.file("out.mid")), test::toHex(kEarlier));
+    EXPECT_EQ(test::fileHex(dir.file("out.mid")), test::toHex(kEarlier));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mid"});
 }
 
@@ -82,7 +77,7 @@ TEST(OutputFileWithoutTemporary, ASymbolicLinkIsNeverFollowed) {
     OutputFile file;
     EXPECT_FALSE(file.open(dir.file("out.mid")));
     EXPECT_FALSE(file.open(dir.file("dangling.mid")));
-    EXPECT_EQ(contentOf(dir.file("elsewhere/target.mid")), test::toHex(kEarlier));
-    EXPECT_EQ(contentOf(dir.file("elsewhere/missing.mid")), "(none)");
+    EXPECT_EQ(test::fileHex(dir.file("elsewhere/target.mid")), test::toHex(kEarlier));
+    EXPECT_EQ(test::fileHex(dir.file("elsewhere/missing.mid")), "(none)");
 }
 #endif

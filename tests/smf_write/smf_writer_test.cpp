@@ -15,16 +15,6 @@ using namespace vorlanthe;
 using test::Bytes;
 using test::hex;
 
-namespace {
-
-std::string written(const std::string& path) {
-    Bytes bytes;
-    if (!test::readFile(path, bytes)) return "(none)";
-    return test::toHex(bytes);
-}
-
-}  // namespace
-
 TEST(WriteSong, HeaderAndChunks) {
     test::TempDir dir;
     test::ConsoleCapture console;
@@ -33,7 +23,7 @@ TEST(WriteSong, HeaderAndChunks) {
         empty.format = 1;
         empty.division = 0xE728;  // time code is written back as read
         EXPECT_EQ(writeSong(empty, dir.file("a.mid")), 0);
-        EXPECT_EQ(written(dir.file("a.mid")), "4D 54 68 64 00 00 00 06 00 01 00 00 E7 28");
+        EXPECT_EQ(test::fileHex(dir.file("a.mid")), "4D 54 68 64 00 00 00 06 00 01 00 00 E7 28");
     }
     {
         Song song;
@@ -43,7 +33,7 @@ TEST(WriteSong, HeaderAndChunks) {
         test::addTracks(song, {"10 90 3C 64 | 34 90 3C 00", ""});
         EXPECT_EQ(writeSong(song, dir.file("b.mid")), 0);
         EXPECT_EQ(song.timeMode, TimeMode::Delta);
-        EXPECT_EQ(written(dir.file("b.mid")), test::toHex(hex("4D 54 68 64 00 00 00 06 00 01 00 02 00 18"
+        EXPECT_EQ(test::fileHex(dir.file("b.mid")), test::toHex(hex("4D 54 68 64 00 00 00 06 00 01 00 02 00 18"
                                                               "4D 54 72 6B 00 00 00 07 0A 90 3C 64 18 3C 00"
                                                               "4D 54 72 6B 00 00 00 00")));
     }
@@ -56,7 +46,7 @@ TEST(WriteSong, ReplacesALongerFile) {
     test::writeFile(path, Bytes(1000, 0x55));
     Song song;
     EXPECT_EQ(writeSong(song, path), 0);
-    EXPECT_EQ(written(path), "4D 54 68 64 00 00 00 06 00 00 00 00 00 00");
+    EXPECT_EQ(test::fileHex(path), "4D 54 68 64 00 00 00 06 00 00 00 00 00 00");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mid"});
 }
 
@@ -103,7 +93,7 @@ TEST(WriteSong, FailuresLeaveTheEarlierOutputAlone) {
         EXPECT_EQ(writeSong(song, path), -1) << c.failingWrite;
         injectOutputWriteFailure(0);
         EXPECT_EQ(console.text(), c.console);
-        EXPECT_EQ(written(path), test::toHex(earlier));
+        EXPECT_EQ(test::fileHex(path), test::toHex(earlier));
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mid"});  // no temporary file left
     }
 }

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "support/smf_bytes.h"
+
 namespace test {
 
 namespace fs = std::filesystem;
@@ -54,6 +56,11 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+std::string fileHex(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    return readFile(path, bytes) ? toHex(bytes) : "(none)";
 }
 
 }  // namespace test

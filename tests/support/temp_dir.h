@@ -23,5 +23,7 @@ private:
 bool makeFolder(const std::string& path);
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The file's bytes as hex text ("4D 54 ..."), or "(none)" when it cannot be read.
+std::string fileHex(const std::string& path);
 
 }  // namespace test
