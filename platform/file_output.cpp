@@ -38,6 +38,7 @@ bool OutputFile::open(const std::string& path) {
     failed_ = false;
     closeFailed_ = false;
     if (isFolder(path)) return false;
+    const InterruptsHeld held;  // until the new file is registered for removal
     if (!gRefuseTemporaryFiles && createTemporaryBeside(path, fd_, temporaryPath_)) {
         direct_ = false;
         removeOnSignal(temporaryPath_);

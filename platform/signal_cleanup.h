@@ -11,4 +11,14 @@ namespace vorlanthe {
 void removeOnSignal(const std::string& path);
 void forgetRemovalOnSignal();
 
+// Holds the interrupt signals back while it lives (they arrive when it ends), so
+// that a file created and then registered for removal is never left between the two.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
 }  // namespace vorlanthe

@@ -53,4 +53,19 @@ void removeOnSignal(const std::string& path) {
 
 void forgetRemovalOnSignal() { delete[] gPath.exchange(nullptr); }
 
+namespace {
+
+sigset_t gHeldFrom;
+
+}  // namespace
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signalNumber : kSignals) sigaddset(&interrupts, signalNumber);
+    ::sigprocmask(SIG_BLOCK, &interrupts, &gHeldFrom);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &gHeldFrom, nullptr); }
+
 }  // namespace vorlanthe

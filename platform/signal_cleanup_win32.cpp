@@ -6,5 +6,7 @@ namespace vorlanthe {
 
 void removeOnSignal(const std::string&) {}
 void forgetRemovalOnSignal() {}
+InterruptsHeld::InterruptsHeld() = default;
+InterruptsHeld::~InterruptsHeld() = default;
 
 }  // namespace vorlanthe

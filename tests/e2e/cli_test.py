@@ -34,6 +34,11 @@ def smf(body, format_=0, division=96):
             len(body).to_bytes(4, "big") + body)
 
 
+def default_interrupts():
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
 class CommandLine(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(dir=SCRATCH)
@@ -230,8 +235,10 @@ class CommandLine(unittest.TestCase):
         path = self.large_song_beside_an_earlier_output(3000000)
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             caught = False
-            for _ in range(5):  # until the signal lands while the output is written
-                process = subprocess.Popen([PROGRAM, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(10):  # until the signal lands while the output is written
+                # As from a terminal: a shell's background job would start with SIGINT ignored.
+                process = subprocess.Popen([PROGRAM, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           preexec_fn=default_interrupts)
                 while process.poll() is None and not any(n.startswith(".vorlanthe-") for n in os.listdir(self.dir)):
                     pass
                 process.send_signal(number)
