@@ -63,7 +63,7 @@ bool readOptionNumber(const std::string& text, std::uint16_t& value, bool& negat
 RunSettings readArguments(const std::vector<std::string>& arguments) {
     RunSettings settings;
     for (const std::string& argument : arguments) {
-        if (argument == "-h" || argument == "--help") {
+        if (argument == "-h" || argument == "--help" || isSystemHelpArgument(argument)) {
             settings.request = RunSettings::Request::Help;
             return settings;
         }

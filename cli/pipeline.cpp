@@ -32,9 +32,13 @@ const char kOptionsHelp[] =
     "         4 sequencer-specific and system-exclusive events, 8 all other meta events;\n"
     "         0 drops nothing\n"
     "  /T<n>  new time base in ticks per quarter note, 1 to 32767 (default 24)\n"
-    "  -h, --help     show this help\n"
+    "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
-    "The result is written next to the input: song.mid becomes song_.mid.\n";
+    "The result is written next to the input: song.mid becomes song_.mid.\n"
+    "With several paths only the last one is read.\n"
+    "Exit status: 0 converted in full; 1 the input was damaged, what could be read\n"
+    "was written; 2 nothing was written (an earlier output is left as it was);\n"
+    "255 no input path was given.\n";
 
 // --help and --version talk to standard output, so they can be paged or piped.
 void printToStandardOutput(const std::string& utf8) {

@@ -9,6 +9,10 @@ namespace vorlanthe {
 // one that holds a further "/" after its first character.
 bool isOptionArgument(const std::string& argument);
 
+// The system's own way to ask for help: "/?" on Windows; nothing on POSIX, where
+// "/?" is an option like any other.
+bool isSystemHelpArgument(const std::string& argument);
+
 // Index of the first character of the path's final component.
 std::size_t fileNameStart(const std::string& path);
 

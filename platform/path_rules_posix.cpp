@@ -7,6 +7,8 @@ bool isOptionArgument(const std::string& argument) {
     return argument.find('/', 1) == std::string::npos;
 }
 
+bool isSystemHelpArgument(const std::string&) { return false; }
+
 std::size_t fileNameStart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? 0 : slash + 1;

@@ -13,6 +13,8 @@ bool isCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F)
 // Every argument that begins with "/" is an option, as on the Windows command line.
 bool isOptionArgument(const std::string& argument) { return !argument.empty() && argument[0] == '/'; }
 
+bool isSystemHelpArgument(const std::string& argument) { return argument == "/?"; }
+
 std::size_t fileNameStart(const std::string& path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {

@@ -70,6 +70,14 @@ TEST(ReadArguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(readArguments({"song.mid", "--help"}).request, RunSettings::Request::Help);
     EXPECT_EQ(readArguments({"-h"}).request, RunSettings::Request::Help);
     EXPECT_EQ(readArguments({"/T4", "--version", "-h"}).request, RunSettings::Request::Version);
+    // "/?" is how Windows asks for help; on POSIX it stays an ignored option.
+#ifdef _WIN32
+    EXPECT_EQ(readArguments({"song.mid", "/?"}).request, RunSettings::Request::Help);
+#else
+    const RunSettings settings = readArguments({"song.mid", "/?"});
+    EXPECT_EQ(settings.request, RunSettings::Request::Run);
+    EXPECT_EQ(settings.inputPath, "song.mid");
+#endif
 }
 
 TEST(OutputPath, UnderscoreBeforeTheFileNamesLastDot) {

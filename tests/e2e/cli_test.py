@@ -58,6 +58,8 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((code, err), (0, b""))
         self.assertTrue(out.decode().startswith(USAGE))
         self.assertIn("/T<n>", out.decode())
+        self.assertIn("With several paths only the last one is read.\n", out.decode())
+        self.assertIn("255 no input path was given.\n", out.decode())
         self.assertEqual(run("x.mid", "--version"), (0, BANNER.encode(), b""))
 
     def test_converts_the_example_next_to_it(self):
