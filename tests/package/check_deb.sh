@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb, unpacks it into a scratch root, runs the installed program on
-# the example file and renders the installed manual page, which must give no
-# warning.   Usage: tests/package/check_deb.sh [BUILD_DIR]
+# Builds the .deb, checks it with lintian and against Debian policy, unpacks it
+# into a scratch root, runs the installed program on the example file and renders
+# the installed manual page, which must give no warning.   Usage: tests/package/check_deb.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-package}
@@ -15,8 +15,25 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 test -x "$root/usr/bin/vorlanthe"
-page=$(find "$root/usr/share/man/man1" -name 'vorlanthe.1*' | head -n 1)
-test -n "$page"
+# Debian policy: the manual page compressed, a copyright file, and description
+# lines that apt shows as one paragraph (no line indented beyond CPack's one space).
+page="$root/usr/share/man/man1/vorlanthe.1.gz"
+test -f "$page"
+gzip -t "$page"
+grep -q "^License: Expat" "$root/usr/share/doc/vorlanthe/copyright"
+test -f "$root/usr/share/doc/vorlanthe/changelog.gz"
+if dpkg-deb -f "$deb" Description | grep -q '^  '; then
+  echo "description lines indented twice:"; dpkg-deb -f "$deb" Description; exit 1
+fi
+# lintian must report no error and, as it stands, no warning either.
+if command -v lintian >/dev/null; then
+  report=$(lintian "$deb" 2>/dev/null || true)
+  if [ -n "$report" ]; then
+    echo "lintian:"; echo "$report"; exit 1
+  fi
+else
+  echo "lintian is not installed: apt-get install lintian"; exit 1
+fi
 
 cp examples/example.mid "$root/example.mid"
 "$root/usr/bin/vorlanthe" "$root/example.mid" 2> "$root/console.txt"
