@@ -54,6 +54,13 @@ std::size_t utf8SequenceLength(const std::uint8_t* data, std::size_t size) {
     return length;
 }
 
+bool isPlainAscii(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] >= 0x80) return false;
+    }
+    return true;
+}
+
 bool isValidUtf8(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     while (at < size) {
@@ -180,7 +187,18 @@ std::string consoleText(std::string_view utf8) {
 }
 
 std::string shownFileText(const std::uint8_t* data, std::size_t size) {
-    if (gEncoding == ConsoleEncoding::Cp932) return escapeCp932(data, size);
+    if (gEncoding == ConsoleEncoding::Cp932) {
+        // Many notation programs write UTF-8 text, which a code page 932 console
+        // would show garbled: such text is converted. Code page 932 text is seldom
+        // well-formed UTF-8 as well: most of its lead bytes (0x81 to 0x9F) cannot
+        // begin a UTF-8 sequence.
+        if (!isPlainAscii(data, size) && isValidUtf8(data, size)) {
+            const std::string converted =
+                utf8ToCp932Replacing(std::string_view(reinterpret_cast<const char*>(data), size));
+            return escapeCp932(reinterpret_cast<const std::uint8_t*>(converted.data()), converted.size());
+        }
+        return escapeCp932(data, size);
+    }
     if (gEncoding == ConsoleEncoding::EightBit) return escapeAllButAscii(data, size);
     if (isValidUtf8(data, size)) {
         return escapeUtf8Controls(std::string(reinterpret_cast<const char*>(data), size));

@@ -77,6 +77,20 @@ std::string utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+std::string utf8ToCp932Replacing(std::string_view utf8) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        at += convertPrefix(utf8ToCp932Converter(), utf8.data() + at, utf8.size() - at, out);
+        if (at >= utf8.size()) break;
+        // The character iconv stopped at has no code page 932 form: skip all its bytes.
+        out += '?';
+        ++at;
+        while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+    }
+    return out;
+}
+
 std::size_t convertCp932Prefix(const std::uint8_t* data, std::size_t size, std::string& out) {
     return convertPrefix(cp932ToUtf8Converter(), reinterpret_cast<const char*>(data), size, out);
 }

@@ -23,6 +23,17 @@ std::string utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+std::string utf8ToCp932Replacing(std::string_view utf8) {
+    std::wstring wide;
+    if (!toWide(CP_UTF8, utf8, wide)) return std::string(utf8.size(), '?');
+    const int length = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, "?",
+                                           nullptr);
+    if (length <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, "?", nullptr);
+    return out;
+}
+
 std::size_t convertCp932Prefix(const std::uint8_t* data, std::size_t size, std::string& out) {
     // Character by character: a lead byte takes the byte after it.
     std::size_t at = 0;

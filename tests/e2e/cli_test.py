@@ -116,6 +116,12 @@ class CommandLine(unittest.TestCase):
         code, _, err = run(path, env={"LANG": "ja_JP.SJIS", "LOCPATH": locales})
         self.assertEqual(code, 0)
         self.assertIn("曲名/トラック名:\"ピアノ\"\n変換中\n".encode("cp932"), err)
+        # A UTF-8 name, as notation programs write it, is shown in code page 932.
+        with open(path, "wb") as f:
+            f.write(smf(b"\x00\xff\x03\x0f" + "绿岛小夜曲".encode() + b"\x00\x90\x3c\x64\x00\xff\x2f\x00"))
+        code, _, err = run(path, env={"LANG": "ja_JP.SJIS", "LOCPATH": locales})
+        self.assertEqual(code, 0)
+        self.assertIn("曲名/トラック名:\"??小夜曲\"\n".encode("cp932"), err)
 
     def test_text_from_a_file_cannot_drive_the_terminal(self):
         path = os.path.join(self.dir, "esc.mid")

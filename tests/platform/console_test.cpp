@@ -59,6 +59,13 @@ TEST(ShownFileText, OnACp932ConsoleBytesPassButControls) {
         {hex("'ab' 83"), "ab\\x83"},
         {hex("E0 7F"), "\\xE0\\x7F"},
         {hex("FC 40 9F FC"), "\xFC\x40\x9F\xFC"},
+        // Text that is UTF-8 and not plain ASCII goes out in code page 932; a
+        // character it lacks becomes "?".
+        {hex("E3 83 94 E3 82 A2 E3 83 8E"), "\x83\x73\x83\x41\x83\x6D"},
+        {hex("E7 BB BF E5 B2 9B E5 B0 8F E5 A4 9C E6 9B B2"), "??\x8F\xAC\x96\xE9\x8B\xC8"},  // 绿岛小夜曲
+        {hex("'caf' C3 A9 1B"), "caf?\\x1B"},
+        {hex("E2 80 AE 'x'"), "?x"},
+        {hex("'plain' 09"), "plain\\x09"},
     };
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(shown(bytes), expected) << test::toHex(bytes);
 }
