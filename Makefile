@@ -39,6 +39,7 @@ windows:
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 	mkdir -p $(WIN_BUILD)/locales
 	test -d $(WIN_BUILD)/locales/ja_JP.UTF-8 || localedef -i ja_JP -f UTF-8 $(WIN_BUILD)/locales/ja_JP.UTF-8 || test -d $(WIN_BUILD)/locales/ja_JP.UTF-8
+	test -d $(WIN_BUILD)/locales/en_US.UTF-8 || localedef -i en_US -f UTF-8 $(WIN_BUILD)/locales/en_US.UTF-8 || test -d $(WIN_BUILD)/locales/en_US.UTF-8
 	# Test discovery runs the tests under Wine while building.
 	mkdir -p $(WIN_BUILD)/wineprefix
 	$(WINE_ENV) bash cmake/with_wine_server.sh cmake --build $(WIN_BUILD) -j $(JOBS)

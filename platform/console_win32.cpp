@@ -26,11 +26,13 @@ std::string utf8ToCp932(std::string_view utf8) {
 std::string utf8ToCp932Replacing(std::string_view utf8) {
     std::wstring wide;
     if (!toWide(CP_UTF8, utf8, wide)) return std::string(utf8.size(), '?');
-    const int length = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, "?",
-                                           nullptr);
+    // No best fit: a character code page 932 lacks shows as "?", not as a look-alike.
+    const int length = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, "?", nullptr);
     if (length <= 0) return std::string();
     std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, "?", nullptr);
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), out.data(), length,
+                        "?", nullptr);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/utf16_text.h"
 #include "platform/windows_text.h"
 
 namespace vorlanthe {
@@ -16,7 +17,10 @@ bool toWide(unsigned codePage, std::string_view bytes, std::wstring& wide) {
 }
 
 bool widePath(const std::string& path, std::wstring& wide) {
-    return !path.empty() && toWide(932, path, wide);
+    std::u16string units;
+    if (path.empty() || !utf8ToUtf16(path, units)) return false;
+    wide.assign(units.begin(), units.end());
+    return true;
 }
 
 }  // namespace vorlanthe

@@ -97,12 +97,17 @@ TEST(OutputPath, UnderscoreBeforeTheFileNamesLastDot) {
 }
 
 #ifdef _WIN32
-TEST(OutputPath, WindowsSeparatorsAndCp932Names) {
+TEST(OutputPath, WindowsSeparatorsAndNamesBeyondAscii) {
+    // Paths arrive as UTF-8 from the UTF-16 command line. 表 is 95 5C in code page
+    // 932, where its second byte once looked like a separator; in UTF-8 it is
+    // E8 A1 A8, and no byte of a character beyond ASCII is one.
     const std::pair<std::string, std::string> cases[] = {
         {"C:\\take.2\\song", "C:\\take.2\\song_"},
         {"C:\\midi\\a.b.mid", "C:\\midi\\a.b_.mid"},
-        {"\x95\x5C.mid", "\x95\x5C_.mid"},  // the second byte of this character is not a separator
-        {"dir.x\\\x95\x5C", "dir.x\\\x95\x5C_"},
+        {"\xE8\xA1\xA8.mid", "\xE8\xA1\xA8_.mid"},
+        {"dir.x\\\xE8\xA1\xA8", "dir.x\\\xE8\xA1\xA8_"},
+        {"C:/Gr\xC3\xB6\xC3\x9F" "e.mid", "C:/Gr\xC3\xB6\xC3\x9F" "e_.mid"},
+        {"\xF0\x9F\x8E\xB5\\x", "\xF0\x9F\x8E\xB5\\x_"},
     };
     for (const auto& [input, expected] : cases) {
         std::string output;

@@ -140,11 +140,11 @@ TEST(ReadSong, OpensFilesByPath) {
     EXPECT_EQ(readSong(song, dir.path()), -1);  // a folder
     EXPECT_EQ(readSong(song, dir.file("missing.mid")), -1);
     EXPECT_EQ(console.text(), "File Openできなかった\nFile Openできなかった\n");
-    // Shift_JIS names open, and on POSIX UTF-8 ones too: the bytes reach the file
-    // system as given (on Windows they are code page 932 text).
-    std::vector<std::string> names = {"\x83\x73\x83\x41\x83\x6D.mid"};
+    // UTF-8 names open, and on POSIX Shift_JIS ones too: there the bytes reach the
+    // file system as given (on Windows paths are UTF-8, from the UTF-16 command line).
+    std::vector<std::string> names = {"ピアノ.mid", "\xF0\x9F\x8E\xB5.mid"};
 #ifndef _WIN32
-    names.push_back("ピアノ.mid");
+    names.push_back("\x83\x73\x83\x41\x83\x6D.mid");
 #endif
     for (const std::string& name : names) {
         test::writeFile(dir.file(name), test::smfFile(0, 96, {kNote}));

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs the Windows program under Wine, in the locale LANG gives it, on copies of
+# the example under names from several scripts, and checks that each output
+# appears beside its input with the same bytes as a run on an ASCII name; then
+# that "*.mid" is expanded by the program and "/?" shows the help.
+#   windows_file_names.sh PROGRAM.exe EXAMPLE.mid SCRATCH
+set -euo pipefail
+program=$1; example=$2; scratch=$3/file-names-${LANG%%.*}
+rm -rf "$scratch"; mkdir -p "$scratch"; cd "$scratch"
+cp "$example" ascii.mid
+wine "$program" ascii.mid 2>/dev/null
+passed=0
+# Japanese, German, French, an emoji (a surrogate pair in UTF-16), and 表, whose
+# second byte in code page 932 is 0x5C, the backslash.
+for name in ピアノ Größe café 🎵 表; do
+  cp "$example" "$name.mid"
+  status=0
+  wine "$program" "$name.mid" 2> console.txt || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$name.mid: exit status $status; console:"; iconv -f CP932 -t UTF-8 console.txt || cat console.txt; exit 1
+  fi
+  test -f "${name}_.mid" || { echo "no ${name}_.mid"; ls; exit 1; }
+  cmp ascii_.mid "${name}_.mid"
+  tr -d '\r' < console.txt | tail -n 1 | grep -qx "done."
+  passed=$((passed + 1))
+done
+
+# The Windows shell leaves wildcards to the program; with several paths the last is read.
+mkdir wild; cp "$example" wild/a.mid; cp "$example" wild/b.mid
+(cd wild && wine "$program" '*.mid' 2>/dev/null)
+test -f wild/b_.mid && test ! -e wild/a_.mid || { echo "'*.mid' was not expanded:"; ls wild; exit 1; }
+passed=$((passed + 1))
+wine "$program" '/?' 2>/dev/null | tr -d '\r' | grep -q "^  /T<n>"
+passed=$((passed + 1))
+echo "windows file names ($LANG): $passed passed, 0 failed"
