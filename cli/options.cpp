@@ -73,7 +73,9 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
         }
     }
     for (const std::string& argument : arguments) {
-        if (isOptionArgument(argument)) {
+        if (argument == "--drop-redundant") {
+            settings.dropRedundant = true;
+        } else if (isOptionArgument(argument)) {
             readOption(argument, settings);
         } else {
             settings.inputPath = argument;

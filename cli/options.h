@@ -17,6 +17,7 @@ struct RunSettings {
     std::uint16_t formatOption = kNoFormatAsked;
     std::uint16_t metaFlags = 3;
     std::uint16_t targetDivision = 24;
+    bool dropRedundant = false;  // --drop-redundant
 };
 
 // Reads an option value: blanks, an optional sign, decimal digits up to the first

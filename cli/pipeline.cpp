@@ -6,6 +6,7 @@
 #include "cli/output_path.h"
 #include "passes/channel_reduction.h"
 #include "passes/meta_filter.h"
+#include "passes/redundant_events.h"
 #include "passes/time_base.h"
 #include "passes/track_layout.h"
 #include "platform/console.h"
@@ -32,6 +33,9 @@ const char kOptionsHelp[] =
     "         4 sequencer-specific and system-exclusive events, 8 all other meta events;\n"
     "         0 drops nothing\n"
     "  /T<n>  new time base in ticks per quarter note, 1 to 32767 (default 24)\n"
+    "  --drop-redundant  also remove channel events that change nothing: a program,\n"
+    "         controller, pitch bend or pressure set to the value it holds, and a\n"
+    "         note-off for a key that is not sounding\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -85,6 +89,10 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
     done("filterMeta");
     pruneSilentChannels(song);
     done("pruneSilentChannels");
+    if (settings.dropRedundant) {
+        dropRedundantEvents(song);
+        done("dropRedundantEvents");
+    }
     pruneEmptyTracks(song);
     done("pruneEmptyTracks");
     rewriteNoteOff(song);

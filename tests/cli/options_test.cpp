@@ -66,6 +66,20 @@ TEST(ReadArguments, FollowsTheOptionRules) {
     }
 }
 
+TEST(ReadArguments, DropRedundantAnywhereOtherLongArgumentsStayPaths) {
+    EXPECT_FALSE(readArguments({"song.mid"}).dropRedundant);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--drop-redundant", "song.mid"}, {"song.mid", "/T48", "--drop-redundant"}}) {
+        const RunSettings settings = readArguments(arguments);
+        EXPECT_TRUE(settings.dropRedundant);
+        EXPECT_EQ(settings.inputPath, "song.mid");
+    }
+    // Only the options the program knows are options: another such argument is a path, as ever.
+    const RunSettings other = readArguments({"--drop-redundant=yes"});
+    EXPECT_FALSE(other.dropRedundant);
+    EXPECT_EQ(other.inputPath, "--drop-redundant=yes");
+}
+
 TEST(ReadArguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(readArguments({"song.mid", "--help"}).request, RunSettings::Request::Help);
     EXPECT_EQ(readArguments({"-h"}).request, RunSettings::Request::Help);

@@ -9,7 +9,10 @@ pipeline: the program's output of a default run reads cleanly with midicsv too,
 and plays every note, program change, pitch bend and sounding controller at the
 same time in seconds as the input, to within the time base's rounding.
 
-Usage: compare_with_mido.py round-trip|pipeline READ_WRITE_TOOL|PROGRAM FILE...
+redundant: the output of a run with --drop-redundant is the default run's output
+less some events, none of them a note-on that sounds, nor a meta or system event.
+
+Usage: compare_with_mido.py round-trip|pipeline|redundant READ_WRITE_TOOL|PROGRAM FILE...
 """
 import os
 import shutil
@@ -137,9 +140,38 @@ def pipeline(program, path, scratch):
     return None
 
 
+def redundant(program, path, scratch):
+    outputs = []
+    for options in ([], ["--drop-redundant"]):
+        copy = os.path.join(scratch, "r.mid")
+        shutil.copyfile(path, copy)
+        subprocess.run([program, *options, copy], capture_output=True, check=False)
+        outputs.append(os.path.join(scratch, "r_.mid"))
+        os.replace(outputs[-1], os.path.join(scratch, f"r{len(outputs)}.mid"))
+        outputs[-1] = os.path.join(scratch, f"r{len(outputs)}.mid")
+    plain, reduced = load(outputs[0]), load(outputs[1])
+    if len(plain.tracks) != len(reduced.tracks):
+        return f"{len(plain.tracks)} tracks != {len(reduced.tracks)}"
+    for number, (a, b) in enumerate(zip(plain.tracks, reduced.tracks)):
+        kept = events_of(b, False)
+        at = 0
+        for event in events_of(a, False):
+            if at < len(kept) and kept[at] == event:
+                at += 1
+                continue
+            _, key = event
+            if key[0] != "channel":
+                return f"track {number}: {key} removed"
+            if (key[1][0] & 0xF0) == 0x90 and key[1][2] != 0:
+                return f"track {number}: a sounding note-on {key} removed"
+        if at != len(kept):
+            return f"track {number}: {kept[at]} is not in the default output"
+    return None
+
+
 def main():
     mode, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-    check = round_trip if mode == "round-trip" else pipeline
+    check = {"round-trip": round_trip, "pipeline": pipeline, "redundant": redundant}[mode]
     real = sum(1 for path in files if os.sep + os.path.join("shared", "corpus") + os.sep in path)
     print(f"{mode}: {len(files)} files, {real} of them real files from shared/corpus"
           + ("" if real else " (none found beside the checkout)"))
