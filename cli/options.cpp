@@ -75,6 +75,8 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--drop-redundant") {
             settings.dropRedundant = true;
+        } else if (argument == "--report") {
+            settings.report = true;
         } else if (isOptionArgument(argument)) {
             readOption(argument, settings);
         } else {

@@ -18,6 +18,7 @@ struct RunSettings {
     std::uint16_t metaFlags = 3;
     std::uint16_t targetDivision = 24;
     bool dropRedundant = false;  // --drop-redundant
+    bool report = false;         // --report
 };
 
 // Reads an option value: blanks, an optional sign, decimal digits up to the first

@@ -7,6 +7,7 @@
 #include "passes/channel_reduction.h"
 #include "passes/meta_filter.h"
 #include "passes/redundant_events.h"
+#include "passes/timing_shift.h"
 #include "passes/time_base.h"
 #include "passes/track_layout.h"
 #include "platform/console.h"
@@ -36,6 +37,8 @@ const char kOptionsHelp[] =
     "  --drop-redundant  also remove channel events that change nothing: a program,\n"
     "         controller, pitch bend or pressure set to the value it holds, and a\n"
     "         note-off for a key that is not sounding\n"
+    "  --report  after the file, three lines: bytes in and out, division before and\n"
+    "         after with the largest timing shift in milliseconds, and what was removed\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -51,13 +54,8 @@ void printToStandardOutput(const std::string& utf8) {
     std::fflush(stdout);
 }
 
-// Reads, converts and writes the file; returns the exit status.
-int convertFile(const RunSettings& settings) {
-    Song song;
-    const int readResult = readSong(song, settings.inputPath);
-    writeConsoleLine(kConverting);
-    runPasses(song, settings);
-
+// Writes the converted Song; returns the exit status.
+int writeResult(Song& song, const RunSettings& settings, int readResult, RunReport& report) {
     std::string outputPath;
     const bool haveOutputName = makeOutputPath(settings.inputPath, outputPath);
     // A damaged file left with no Track after the passes (it failed before its
@@ -69,13 +67,30 @@ int convertFile(const RunSettings& settings) {
         return kExitNoOutput;
     }
     if (nothingToSalvage) return kExitNoOutput;
-    if (writeSong(song, outputPath) != 0) return kExitNoOutput;
+    if (writeSong(song, outputPath, &report.bytesOut) != 0) return kExitNoOutput;
+    report.written = true;
     return readResult != 0 ? kExitPartial : kExitSuccess;
+}
+
+// Reads, converts and writes the file; returns the exit status.
+int convertFile(const RunSettings& settings) {
+    Song song;
+    RunReport report;
+    std::size_t bytesIn = 0;
+    const int readResult = readSong(song, settings.inputPath, &bytesIn);
+    report.bytesIn = bytesIn;
+    writeConsoleLine(kConverting);
+    runPasses(song, settings, {}, &report);
+    const int status = writeResult(song, settings, readResult, report);
+    if (settings.report) printRunReport(report);
+    return status;
 }
 
 }  // namespace
 
-void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach) {
+void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach, RunReport* report) {
+    RunReport unused;
+    RunReport& counts = report != nullptr ? *report : unused;
     const auto done = [&afterEach](const char* pass) {
         if (afterEach) afterEach(pass);
     };
@@ -85,19 +100,23 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
         convertFormat(song, 1);
     }
     done("convertFormat");
-    filterMeta(song, settings.metaFlags);
+    counts.meta = filterMeta(song, settings.metaFlags);
     done("filterMeta");
-    pruneSilentChannels(song);
+    counts.silentChannelEvents = pruneSilentChannels(song);
     done("pruneSilentChannels");
     if (settings.dropRedundant) {
-        dropRedundantEvents(song);
+        counts.redundantEvents = dropRedundantEvents(song);
         done("dropRedundantEvents");
     }
-    pruneEmptyTracks(song);
+    counts.tracksRemoved = pruneEmptyTracks(song);
     done("pruneEmptyTracks");
     rewriteNoteOff(song);
     done("rewriteNoteOff");
+    counts.divisionBefore = song.division;
+    counts.timingKept = song.division == 0 || (song.division & 0x8000) != 0;
+    if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
     rescaleTimeBase(song, settings.targetDivision);
+    counts.divisionAfter = song.division;
     done("rescaleTimeBase");
 }
 

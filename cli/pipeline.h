@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/run_report.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -20,7 +21,10 @@ constexpr int kExitUsage = -1;
 using PassObserver = std::function<void(const char* pass)>;
 
 // The reduction passes in their fixed order, as a run applies them after reading.
-void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach = {});
+// With report, what each pass removed, and (only when settings.report asks, as
+// it costs a walk) the largest timing shift of the rescaling.
+void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach = {},
+               RunReport* report = nullptr);
 
 // One run over the arguments after the program's name; returns the exit status.
 int runVorlanthe(const std::vector<std::string>& arguments);

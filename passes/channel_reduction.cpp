@@ -6,7 +6,7 @@
 
 namespace vorlanthe {
 
-void pruneSilentChannels(Song& song) {
+std::uint32_t pruneSilentChannels(Song& song) {
     setTimeMode(song, TimeMode::Absolute);
     std::array<std::uint32_t, 16> notes{};
     std::uint32_t channelsWithOtherEvents = 0;  // bit per channel
@@ -24,21 +24,32 @@ void pruneSilentChannels(Song& song) {
     for (unsigned channel = 0; channel < 16; ++channel) {
         if (notes[channel] == 0 && (channelsWithOtherEvents & (1u << channel))) silentChannelsWithEvents |= 1u << channel;
     }
-    if (silentChannelsWithEvents == 0) return;  // nothing to remove: spare the second walk
+    if (silentChannelsWithEvents == 0) return 0;  // nothing to remove: spare the second walk
+    std::uint32_t removed = 0;
     for (Track& track : song.tracks) {
-        eraseEventsIf(track, [&notes](const EventNode& event, EventIndex) {
-            return !midi::isNoteStatus(event.status) && midi::isChannelStatus(event.status) &&
-                   notes[midi::channelOf(event.status)] == 0;
+        eraseEventsIf(track, [&notes, &removed](const EventNode& event, EventIndex) {
+            const bool silent = !midi::isNoteStatus(event.status) && midi::isChannelStatus(event.status) &&
+                                notes[midi::channelOf(event.status)] == 0;
+            removed += silent ? 1 : 0;
+            return silent;
         });
     }
+    return removed;
 }
 
-void pruneEmptyTracks(Song& song) {
+std::uint32_t pruneEmptyTracks(Song& song) {
+    std::uint32_t removed = 0;
     for (TrackPos pos = song.tracks.begin(); pos != song.tracks.end();) {
         const bool startsEnded = !isEmpty(*pos) && midi::isEndOfTrack(eventAt(*pos, firstEvent(*pos)).status,
                                                                       eventAt(*pos, firstEvent(*pos)).data1);
-        pos = isEmpty(*pos) || startsEnded ? eraseTrack(song, pos) : std::next(pos);
+        if (isEmpty(*pos) || startsEnded) {
+            pos = eraseTrack(song, pos);
+            ++removed;
+        } else {
+            pos = std::next(pos);
+        }
     }
+    return removed;
 }
 
 void rewriteNoteOff(Song& song) {

@@ -68,46 +68,59 @@ struct FilterState {
     std::vector<EventIndex> firstTrackTempos;
 };
 
-bool shouldRemove(FilterState& state, const Track& track, EventIndex pos, bool inFirstTrack) {
+// The counter an Event removed for this reason goes to, or nullptr to keep it.
+std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, const Track& track, EventIndex pos,
+                              bool inFirstTrack) {
     const EventNode& event = eventAt(track, pos);
-    if (midi::isChannelStatus(event.status)) return false;
-    if (event.status != midi::kMetaStatus) return (state.flags & kDropSystemExclusive) != 0;
+    if (midi::isChannelStatus(event.status)) return nullptr;
+    if (event.status != midi::kMetaStatus) {
+        return (state.flags & kDropSystemExclusive) != 0 ? &counts.systemExclusive : nullptr;
+    }
+    const auto when = [](bool remove, std::uint32_t& counter) { return remove ? &counter : nullptr; };
     switch (metaGroupOf(event.data1)) {
-        case MetaGroup::EndOfTrack: return false;
+        case MetaGroup::EndOfTrack: return nullptr;
         case MetaGroup::Tempo:
             // A tempo event elsewhere goes only when it repeats one of the first
             // Track's: some files keep their only tempo map in a later Track.
-            return !inFirstTrack && std::binary_search(state.firstTrackTempos.begin(),
-                                                       state.firstTrackTempos.end(), pos,
-                                                       [&track](EventIndex a, EventIndex b) {
-                                                           return tempoBefore(*track.pool, a, b);
-                                                       });
+            return when(!inFirstTrack && std::binary_search(state.firstTrackTempos.begin(),
+                                                            state.firstTrackTempos.end(), pos,
+                                                            [&track](EventIndex a, EventIndex b) {
+                                                                return tempoBefore(*track.pool, a, b);
+                                                            }),
+                        counts.repeatedTempo);
         case MetaGroup::TrackName:
             if (!state.trackNameKept) {
                 state.trackNameKept = payloadOf(track, pos).size != 0;
-                return false;
+                return nullptr;
             }
-            return (state.flags & kDropText) != 0;
-        case MetaGroup::Text: return (state.flags & kDropText) != 0;
-        case MetaGroup::Signature: return (state.flags & kDropSignatures) != 0;
-        case MetaGroup::SequencerSpecific: return (state.flags & kDropSystemExclusive) != 0;
-        case MetaGroup::Other: return (state.flags & kDropOtherMeta) != 0;
+            return when((state.flags & kDropText) != 0, counts.text);
+        case MetaGroup::Text: return when((state.flags & kDropText) != 0, counts.text);
+        case MetaGroup::Signature: return when((state.flags & kDropSignatures) != 0, counts.signatures);
+        case MetaGroup::SequencerSpecific:
+            return when((state.flags & kDropSystemExclusive) != 0, counts.systemExclusive);
+        case MetaGroup::Other: return when((state.flags & kDropOtherMeta) != 0, counts.otherMeta);
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
 
-void filterMeta(Song& song, std::uint16_t flags) {
-    if (flags == 0) return;
+MetaFilterCounts filterMeta(Song& song, std::uint16_t flags) {
+    MetaFilterCounts counts;
+    if (flags == 0) return counts;
     setTimeMode(song, TimeMode::Absolute);
     FilterState state{flags, false, {}};
     if (!song.tracks.empty()) state.firstTrackTempos = tempoMap(song.tracks.front());
     bool inFirstTrack = true;
     for (Track& track : song.tracks) {
-        eraseEventsIf(track, [&](const EventNode&, EventIndex pos) { return shouldRemove(state, track, pos, inFirstTrack); });
+        eraseEventsIf(track, [&](const EventNode&, EventIndex pos) {
+            std::uint32_t* counter = removalCounter(state, counts, track, pos, inFirstTrack);
+            if (counter != nullptr) ++*counter;
+            return counter != nullptr;
+        });
         inFirstTrack = false;
     }
+    return counts;
 }
 
 }  // namespace vorlanthe

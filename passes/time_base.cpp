@@ -15,6 +15,8 @@ std::int64_t truncateTicks(double position) {
 
 }  // namespace
 
+std::int64_t rescaledPosition(double position, double ratio) { return truncateTicks(position * ratio); }
+
 void rescaleTimeBase(Song& song, std::uint16_t newDivision) {
     // A division with its top bit set counts frames per second, not ticks per
     // quarter note, and 0 has no ticks at all: neither can be rescaled.

@@ -89,7 +89,8 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-int readSong(Song& song, const std::string& path) {
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead) {
+    if (bytesRead != nullptr) *bytesRead = 0;
     useJapaneseLocale();
     InputFile file;
     switch (file.open(path)) {
@@ -97,6 +98,7 @@ int readSong(Song& song, const std::string& path) {
         case InputFile::OpenResult::Failed: writeConsoleLine(read_messages::kOpenFailed); return -1;
         case InputFile::OpenResult::TooLong: writeConsoleLine(read_messages::kStreamTooLong); return -1;
     }
+    if (bytesRead != nullptr) *bytesRead = file.size();
     return readSongFromBytes(song, file.data(), file.size());
 }
 

@@ -11,7 +11,8 @@ namespace vorlanthe {
 // Reads the file at path into the Song, tracing its structure on the console.
 // 0 when the header and every announced track chunk were read, -1 otherwise;
 // whatever was read before a failure stays in the Song.
-int readSong(Song& song, const std::string& path);
+// bytesRead, when given, receives the size of what was read (0 when nothing).
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr);
 
 // The same over a file already in memory.
 int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size);

@@ -36,6 +36,20 @@ struct MemorySink {
     void abandon() { bytes.clear(); }
 };
 
+// Another sink, with a count of the bytes it took.
+template <typename Sink>
+struct CountingSink {
+    Sink& sink;
+    std::uint64_t& count;
+    bool write(const std::uint8_t* data, std::size_t size) {
+        if (!sink.write(data, size)) return false;
+        count += size;
+        return true;
+    }
+    bool flush() { return sink.flush(); }
+    void abandon() { sink.abandon(); }
+};
+
 template <typename Sink>
 int fail(Sink& sink, const char* message) {
     writeConsoleLine(message);
@@ -81,7 +95,7 @@ int emitSong(Song& song, Sink& sink) {
 
 void limitTrackEncodingForTesting(std::size_t bytes) { gEncodingLimit = bytes; }
 
-int writeSong(Song& song, const std::string& path) {
+int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten) {
     namespace msg = write_messages;
     setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
@@ -90,12 +104,15 @@ int writeSong(Song& song, const std::string& path) {
         writeConsoleLine(msg::kOpenFailed);
         return -1;
     }
-    if (emitSong(song, file) != 0) return -1;
+    std::uint64_t written = 0;
+    CountingSink<OutputFile> counted{file, written};
+    if (emitSong(song, counted) != 0) return -1;
     if (!file.commit()) {
         // A failed close loses buffered data just as a failed write would.
         writeConsoleLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed);
         return -1;
     }
+    if (bytesWritten != nullptr) *bytesWritten = written;
     return 0;
 }
 

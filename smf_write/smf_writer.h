@@ -12,7 +12,8 @@ namespace vorlanthe {
 // Writes the Song as a Standard MIDI File at path. 0 when the whole file was
 // written; -1 after printing the line of the step that failed, in which case
 // whatever was at path before is left as it was.
-int writeSong(Song& song, const std::string& path);
+// bytesWritten, when given, receives the size of the file written.
+int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr);
 
 // The same file's bytes in memory, with the same console lines on failure.
 int encodeSong(Song& song, std::vector<std::uint8_t>& bytes);

@@ -66,12 +66,15 @@ TEST(ReadArguments, FollowsTheOptionRules) {
     }
 }
 
-TEST(ReadArguments, DropRedundantAnywhereOtherLongArgumentsStayPaths) {
+TEST(ReadArguments, LongOptionsAnywhereOtherLongArgumentsStayPaths) {
     EXPECT_FALSE(readArguments({"song.mid"}).dropRedundant);
+    EXPECT_FALSE(readArguments({"song.mid"}).report);
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--drop-redundant", "song.mid"}, {"song.mid", "/T48", "--drop-redundant"}}) {
+         {std::vector<std::string>{"--drop-redundant", "--report", "song.mid"},
+          {"song.mid", "--report", "/T48", "--drop-redundant"}}) {
         const RunSettings settings = readArguments(arguments);
         EXPECT_TRUE(settings.dropRedundant);
+        EXPECT_TRUE(settings.report);
         EXPECT_EQ(settings.inputPath, "song.mid");
     }
     // Only the options the program knows are options: another such argument is a path, as ever.

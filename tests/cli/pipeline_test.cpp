@@ -113,3 +113,54 @@ TEST(Pipeline, OutOfMemoryWhileWritingLeavesTheEarlierOutputAlone) {
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song_.mid"}));  // no temporary file
     }
 }
+
+TEST(Pipeline, ReportAfterTheFile) {
+    const Bytes offGrid = test::smfFile(0, 480, {hex("00 FF 51 03 07 A1 20 00 FF 01 01 'a' 00 90 3C 64 83 56 80 3C 40"
+                                                     "00 FF 2F 00")});
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> options;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"on the grid", kPianoSong, {"--report"},
+         "report: 54 bytes in, 64 out, 18.5% larger\n"
+         "report: division 480 -> 24, largest shift 0.000 ms\n"
+         "report: removed 0 text, 0 signature, 0 system-exclusive, 0 other meta, 0 repeated tempo, 0 silent-channel, "
+         "0 redundant events; 0 tracks\n"},
+        // 470/480 of a beat becomes 23/24: 10.417 ms earlier.
+        {"off the grid", offGrid, {"/M15", "--report"},
+         "report: 47 bytes in, 52 out, 10.6% larger\n"
+         "report: division 480 -> 24, largest shift 10.417 ms\n"
+         "report: removed 1 text, 0 signature, 0 system-exclusive, 0 other meta, 0 repeated tempo, 0 silent-channel, "
+         "0 redundant events; 0 tracks\n"},
+        {"time code", test::smfFile(1, 0xE728, {hex("00 90 3C 64 10 80 3C 40 00 FF 2F 00")}), {"--report"},
+         "report: 34 bytes in, 33 out, 2.9% smaller\n"
+         "report: division 59176 kept (time code or zero): timing unchanged\n"
+         "report: removed 0 text, 0 signature, 0 system-exclusive, 0 other meta, 0 repeated tempo, 0 silent-channel, "
+         "0 redundant events; 0 tracks\n"},
+        {"no output", hex("'MThd' 00 00 00 06 00 01 00 01 00 60"), {"--report"},
+         "report: 14 bytes in, no output\n"
+         "report: division 96 -> 24, largest shift 0.000 ms\n"
+         "report: removed 0 text, 0 signature, 0 system-exclusive, 0 other meta, 0 repeated tempo, 0 silent-channel, "
+         "0 redundant events; 0 tracks\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir.file("song.mid"), c.file);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(dir.file("song.mid"));
+        test::ConsoleCapture console;
+        runVorlanthe(arguments);
+        const std::string tail = c.report + "done.\n";
+        ASSERT_GE(console.text().size(), tail.size()) << c.name;
+        EXPECT_EQ(console.text().substr(console.text().size() - tail.size()), tail) << c.name;
+    }
+    // Without --report nothing of it shows.
+    test::TempDir dir;
+    test::writeFile(dir.file("song.mid"), kPianoSong);
+    test::ConsoleCapture console;
+    runVorlanthe({dir.file("song.mid")});
+    EXPECT_EQ(console.text().find("report:"), std::string::npos);
+}

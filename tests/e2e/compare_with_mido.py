@@ -12,7 +12,12 @@ same time in seconds as the input, to within the time base's rounding.
 redundant: the output of a run with --drop-redundant is the default run's output
 less some events, none of them a note-on that sounds, nor a meta or system event.
 
-Usage: compare_with_mido.py round-trip|pipeline|redundant READ_WRITE_TOOL|PROGRAM FILE...
+report: the largest timing shift that --report states for a /F1 run agrees, to
+0.01 ms, with the largest one mido measures between input and output: over every
+event that both hold as many times (matched in order), and the ends of track against
+the input's latest event.
+
+Usage: compare_with_mido.py round-trip|pipeline|redundant|report READ_WRITE_TOOL|PROGRAM FILE...
 """
 import os
 import shutil
@@ -169,9 +174,58 @@ def redundant(program, path, scratch):
     return None
 
 
+def seconds_of_events(midi):
+    """(seconds, key) for every event of the merged tracks, but ends of track, and
+    the seconds of the last event."""
+    tempo = 500000
+    seconds = 0.0
+    out = []
+    for msg in mido.merge_tracks(midi.tracks):
+        seconds += mido.tick2second(msg.time, midi.ticks_per_beat, tempo)
+        if msg.type == "end_of_track":
+            continue
+        if msg.type == "set_tempo":
+            tempo = msg.tempo
+        if msg.type in ("note_on", "note_off") and (msg.type == "note_off" or msg.velocity == 0):
+            key = ("off", msg.channel, msg.note)
+        elif msg.is_meta:
+            key = ("meta", msg.type, str(msg))
+        else:
+            key = ("event", tuple(msg.bytes()))
+        out.append((seconds, key))
+    return out, seconds
+
+
+def report(program, path, scratch):
+    copy = os.path.join(scratch, "s.mid")
+    shutil.copyfile(path, copy)
+    # /F1: every end of track goes to the latest time, which mido can then match.
+    done = subprocess.run([program, "--report", "/F1", copy], capture_output=True, check=False)
+    lines = [line for line in done.stderr.decode(errors="replace").splitlines() if line.startswith("report: division")]
+    if not lines:
+        return "no report line"
+    if "kept" in lines[0]:
+        return None
+    stated = float(lines[0].split("largest shift ")[1].split(" ms")[0])
+    before, last_before = seconds_of_events(load(path))
+    after, last_after = seconds_of_events(load(os.path.join(scratch, "s_.mid")))
+    by_key_before, by_key_after = {}, {}
+    for t, key in before:
+        by_key_before.setdefault(key, []).append(t)
+    for t, key in after:
+        by_key_after.setdefault(key, []).append(t)
+    largest = abs(last_after - last_before)
+    for key, times in by_key_after.items():
+        if len(by_key_before.get(key, [])) == len(times):
+            largest = max(largest, max(abs(x - y) for x, y in zip(by_key_before[key], times)))
+    if abs(largest * 1000 - stated) > 0.01:
+        return f"report says {stated} ms, mido measures {largest * 1000:.4f} ms"
+    return None
+
+
 def main():
     mode, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-    check = {"round-trip": round_trip, "pipeline": pipeline, "redundant": redundant}[mode]
+    check = {"round-trip": round_trip, "pipeline": pipeline, "redundant": redundant, "report": report}[mode]
     real = sum(1 for path in files if os.sep + os.path.join("shared", "corpus") + os.sep in path)
     print(f"{mode}: {len(files)} files, {real} of them real files from shared/corpus"
           + ("" if real else " (none found beside the checkout)"))

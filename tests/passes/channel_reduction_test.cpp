@@ -57,3 +57,10 @@ TEST(RewriteNoteOff, BecomesNoteOnWithVelocityZero) {
     EXPECT_EQ(test::songText(song), Lines{"0 93 3C 00 | 0 93 3C 40 | 0 A3 3C 40 | 7 9F 01 00"});
     EXPECT_EQ(song.timeMode, TimeMode::Delta);
 }
+
+TEST(ChannelReduction, CountsWhatItRemoves) {
+    Song song = songOf({"0 B9 07 64 | 0 C9 00 | 0 93 3C 64", "0 FF 2F", ""});
+    EXPECT_EQ(pruneSilentChannels(song), 2u);
+    EXPECT_EQ(pruneEmptyTracks(song), 2u);
+    EXPECT_EQ(test::songText(song), (Lines{"0 93 3C 64"}));
+}

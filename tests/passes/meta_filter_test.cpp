@@ -84,3 +84,17 @@ TEST(FilterMeta, TimeModeOnlyChangesWhenItRuns) {
     EXPECT_EQ(song.timeMode, TimeMode::Absolute);
     EXPECT_EQ(test::songText(song), Lines{"10 90 3C 64"});  // the note keeps its place
 }
+
+TEST(FilterMeta, CountsWhatEachGroupRemoved) {
+    Song song;
+    song.timeMode = TimeMode::Absolute;
+    test::addTracks(song, {kEveryKind[0], "0 FF 51 07 A1 20 | 0 FF 03 'B' | 0 90 3C 64"});
+    const MetaFilterCounts counts = filterMeta(song, 15);
+    EXPECT_EQ(counts.text, 6u);  // 01 02 05 0A 1F, and the second track name
+    EXPECT_EQ(counts.signatures, 2u);
+    EXPECT_EQ(counts.systemExclusive, 3u);  // 7F F0 F7
+    EXPECT_EQ(counts.otherMeta, 6u);        // 00 06 07 13 21 54
+    EXPECT_EQ(counts.repeatedTempo, 1u);
+    const MetaFilterCounts none = filterMeta(song, 0);
+    EXPECT_EQ(none.text + none.signatures + none.systemExclusive + none.otherMeta + none.repeatedTempo, 0u);
+}

@@ -1,0 +1,56 @@
+#include "cli/run_report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+
+namespace vorlanthe {
+
+namespace {
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string sizeLine(const RunReport& report) {
+    std::string line = "report: " + std::to_string(report.bytesIn) + " bytes in, ";
+    if (!report.written) return line + "no output";
+    line += std::to_string(report.bytesOut) + " out";
+    if (report.bytesIn == 0) return line;
+    const double change = 100.0 * (static_cast<double>(report.bytesIn) - static_cast<double>(report.bytesOut)) /
+                          static_cast<double>(report.bytesIn);
+    return line + ", " + formatted("%.1f", change >= 0 ? change : -change) + (change >= 0 ? "% smaller" : "% larger");
+}
+
+std::string timingLine(const RunReport& report) {
+    if (report.timingKept) {
+        return "report: division " + std::to_string(report.divisionBefore) +
+               " kept (time code or zero): timing unchanged";
+    }
+    return "report: division " + std::to_string(report.divisionBefore) + " -> " +
+           std::to_string(report.divisionAfter) + ", largest shift " + formatted("%.3f", report.largestShiftMs) +
+           " ms";
+}
+
+std::string removedLine(const RunReport& report) {
+    const MetaFilterCounts& meta = report.meta;
+    return "report: removed " + std::to_string(meta.text) + " text, " + std::to_string(meta.signatures) +
+           " signature, " + std::to_string(meta.systemExclusive) + " system-exclusive, " +
+           std::to_string(meta.otherMeta) + " other meta, " + std::to_string(meta.repeatedTempo) +
+           " repeated tempo, " + std::to_string(report.silentChannelEvents) + " silent-channel, " +
+           std::to_string(report.redundantEvents) + " redundant events; " + std::to_string(report.tracksRemoved) +
+           " tracks";
+}
+
+}  // namespace
+
+void printRunReport(const RunReport& report) {
+    writeConsoleLine(sizeLine(report));
+    writeConsoleLine(timingLine(report));
+    writeConsoleLine(removedLine(report));
+}
+
+}  // namespace vorlanthe

@@ -1,0 +1,29 @@
+#pragma once
+// What --report tells after a file: sizes, division and timing, and what each
+// pass removed.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "passes/meta_filter.h"
+
+namespace vorlanthe {
+
+struct RunReport {
+    std::uint64_t bytesIn = 0;
+    bool written = false;
+    std::uint64_t bytesOut = 0;
+    std::uint16_t divisionBefore = 0;
+    std::uint16_t divisionAfter = 0;
+    bool timingKept = false;  // a time-code or zero division: not rescaled
+    double largestShiftMs = 0;
+    MetaFilterCounts meta;
+    std::uint32_t silentChannelEvents = 0;
+    std::uint32_t redundantEvents = 0;
+    std::uint32_t tracksRemoved = 0;
+};
+
+// Three console lines beginning "report: ".
+void printRunReport(const RunReport& report);
+
+}  // namespace vorlanthe
