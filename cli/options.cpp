@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <cstdlib>
+
 #include "platform/path_rules.h"
 
 namespace vorlanthe {
@@ -37,6 +39,28 @@ void readOption(const std::string& argument, RunSettings& settings) {
     }
 }
 
+// A number of milliseconds: decimal digits with an optional fraction, nothing else.
+bool readMilliseconds(const std::string& text, double& value) {
+    std::size_t at = 0;
+    bool anyDigit = false;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        ++at;
+        anyDigit = true;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit || at != text.size()) return false;
+    value = std::strtod(text.c_str(), nullptr);  // the "C" locale: "." is the decimal point
+    return value >= 0 && value <= 1e9;
+}
+
+constexpr char kMaxShift[] = "--max-shift";
+
 }  // namespace
 
 bool readOptionNumber(const std::string& text, std::uint16_t& value, bool& negative) {
@@ -72,11 +96,22 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             return settings;
         }
     }
-    for (const std::string& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (argument == "--drop-redundant") {
             settings.dropRedundant = true;
         } else if (argument == "--report") {
             settings.report = true;
+        } else if (argument == kMaxShift || argument.rfind(std::string(kMaxShift) + "=", 0) == 0) {
+            // "--max-shift=5" or "--max-shift 5".
+            const bool joined = argument != kMaxShift;
+            const bool hasValue = joined || i + 1 < arguments.size();
+            const std::string value = joined ? argument.substr(sizeof kMaxShift) : hasValue ? arguments[++i] : "";
+            if (!hasValue || !readMilliseconds(value, settings.maxShiftMs)) {
+                settings.request = RunSettings::Request::UsageError;
+                settings.usageError = "--max-shift needs a number of milliseconds, 0 or more: \"" + value + "\"";
+                return settings;
+            }
         } else if (isOptionArgument(argument)) {
             readOption(argument, settings);
         } else {

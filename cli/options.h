@@ -10,7 +10,7 @@ namespace vorlanthe {
 constexpr std::uint16_t kNoFormatAsked = 65535;
 
 struct RunSettings {
-    enum class Request { Run, Help, Version };
+    enum class Request { Run, Help, Version, UsageError };
     Request request = Request::Run;
     bool hasInputPath = false;
     std::string inputPath;
@@ -19,6 +19,10 @@ struct RunSettings {
     std::uint16_t targetDivision = 24;
     bool dropRedundant = false;  // --drop-redundant
     bool report = false;         // --report
+    // --max-shift: the timing budget in milliseconds that chooses the division
+    // instead of /T; negative when not asked for.
+    double maxShiftMs = -1;
+    std::string usageError;  // with Request::UsageError: what was wrong
 };
 
 // Reads an option value: blanks, an optional sign, decimal digits up to the first

@@ -7,6 +7,7 @@
 #include "passes/channel_reduction.h"
 #include "passes/meta_filter.h"
 #include "passes/redundant_events.h"
+#include "passes/timing_budget.h"
 #include "passes/timing_shift.h"
 #include "passes/time_base.h"
 #include "passes/track_layout.h"
@@ -39,6 +40,8 @@ const char kOptionsHelp[] =
     "         note-off for a key that is not sounding\n"
     "  --report  after the file, three lines: bytes in and out, division before and\n"
     "         after with the largest timing shift in milliseconds, and what was removed\n"
+    "  --max-shift MS  instead of /T, the smallest time base at which no event plays\n"
+    "         more than MS milliseconds from where it played (0: exactly where)\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -114,8 +117,16 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
     done("rewriteNoteOff");
     counts.divisionBefore = song.division;
     counts.timingKept = song.division == 0 || (song.division & 0x8000) != 0;
-    if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
-    rescaleTimeBase(song, settings.targetDivision);
+    if (settings.maxShiftMs >= 0) {
+        // A timing budget chooses the division, and the rescale is exact.
+        const std::uint16_t division = smallestDivisionWithin(song, settings.maxShiftMs);
+        done("smallestDivisionWithin");
+        if (settings.report) counts.largestShiftMs = largestShiftMs(song, division, Rescaling::Exact);
+        rescaleTimeBaseExactly(song, division);
+    } else {
+        if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
+        rescaleTimeBase(song, settings.targetDivision);
+    }
     counts.divisionAfter = song.division;
     done("rescaleTimeBase");
 }
@@ -129,6 +140,11 @@ int runVorlanthe(const std::vector<std::string>& arguments) {
     if (settings.request == RunSettings::Request::Version) {
         printToStandardOutput(std::string(kBanner) + "\n");
         return kExitSuccess;
+    }
+    if (settings.request == RunSettings::Request::UsageError) {
+        writeConsoleLine(kBanner);
+        writeConsoleLine(settings.usageError);
+        return kExitUsage;
     }
 
     writeConsoleLine(kBanner);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints a Markdown table of how much smaller the program makes each file given,
-# with default options and with --drop-redundant. Works on copies in a scratch folder.
+# with default options, with --max-shift 0 and 5, and with --drop-redundant. Works
+# on copies in a scratch folder.
 #   examples/size_table.sh PROGRAM FILE...
 set -euo pipefail
 program=$(realpath "$1"); shift
@@ -19,17 +20,28 @@ output_size() {  # file options...
 
 percent() { echo $(( (100 * ($1 - $2)) / $1 )); }
 
-echo "| file | bytes | after | saved | with --drop-redundant | saved |"
-echo "|---|---|---|---|---|---|"
-total_in=0; total_out=0; total_redundant=0; files=0
+# Columns after the input size: the default run, then each of these option sets.
+variants=("--max-shift 0" "--max-shift 5" "--drop-redundant")
+echo "| file | bytes | default | saved | --max-shift 0 | saved | --max-shift 5 | saved | --drop-redundant | saved |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+total_in=0; files=0
+totals=(0 0 0 0)
 for file in "$@"; do
   out_size=$(output_size "$file") || continue
-  redundant_size=$(output_size "$file" --drop-redundant)
   in_size=$(stat -c %s "$file")
-  total_in=$((total_in + in_size)); total_out=$((total_out + out_size))
-  total_redundant=$((total_redundant + redundant_size)); files=$((files + 1))
-  printf "| %s | %d | %d | %d%% | %d | %d%% |\n" "$(basename "$file")" "$in_size" "$out_size" \
-    "$(percent "$in_size" "$out_size")" "$redundant_size" "$(percent "$in_size" "$redundant_size")"
+  sizes=("$out_size")
+  for variant in "${variants[@]}"; do
+    # shellcheck disable=SC2086  # each variant is an option and its value
+    sizes+=("$(output_size "$file" $variant)")
+  done
+  total_in=$((total_in + in_size)); files=$((files + 1))
+  row="| $(basename "$file") | $in_size"
+  for k in 0 1 2 3; do
+    totals[k]=$((totals[k] + sizes[k]))
+    row+=" | ${sizes[k]} | $(percent "$in_size" "${sizes[k]}")%"
+  done
+  echo "$row |"
 done
-printf "| all %d files | %d | %d | %d%% | %d | %d%% |\n" "$files" "$total_in" "$total_out" \
-  "$(percent "$total_in" "$total_out")" "$total_redundant" "$(percent "$total_in" "$total_redundant")"
+row="| all $files files | $total_in"
+for k in 0 1 2 3; do row+=" | ${totals[k]} | $(percent "$total_in" "${totals[k]}")%"; done
+echo "$row |"

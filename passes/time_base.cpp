@@ -51,4 +51,24 @@ void rescaleTimeBase(Song& song, std::uint16_t newDivision) {
     song.division = newDivision;
 }
 
+void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision) {
+    if (song.division == 0 || (song.division & 0x8000) != 0) {
+        setTimeMode(song, TimeMode::Delta);
+        return;
+    }
+    setTimeMode(song, TimeMode::Absolute);
+    for (Track& track : song.tracks) {
+        std::int64_t previous = 0;
+        for (EventIndex pos : eventsOf(track)) {
+            EventNode& event = eventAt(track, pos);
+            const std::int64_t position = exactlyRescaledPosition(event.time, song.division, newDivision);
+            // Delta times wrap as the Song's 32-bit times do.
+            event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position - previous));
+            previous = position;
+        }
+    }
+    song.timeMode = TimeMode::Delta;
+    song.division = newDivision;
+}
+
 }  // namespace vorlanthe

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "passes/time_base.h"
 #include "song/midi_bytes.h"
@@ -18,9 +17,6 @@ struct TempoChange {
     std::uint32_t tempo;
 };
 
-// Every tempo event of every Track, in time order (earlier Tracks first among
-// equal times, so the last one at a time is the one in force). A tempo event
-// without its three bytes sets no tempo.
 std::vector<TempoChange> tempoChanges(const Song& song) {
     std::vector<TempoChange> changes;
     for (const Track& track : song.tracks) {
@@ -38,55 +34,69 @@ std::vector<TempoChange> tempoChanges(const Song& song) {
     return changes;
 }
 
-// A tempo map in one division: where each tempo starts, in ticks, and the time
-// elapsed there, in microseconds times the division. Extended precision: a
-// rescaled position times a tempo can pass 64 bits.
-struct TempoSegment {
-    std::int64_t start;
-    long double elapsed;
-    std::uint32_t tempo;
-};
-
 long double ticksBetween(std::int64_t from, std::int64_t to) {
     return static_cast<long double>(to) - static_cast<long double>(from);
 }
 
-std::vector<TempoSegment> segmentsOf(const std::vector<TempoChange>& changes, double ratio, bool rescaled) {
-    std::vector<TempoSegment> segments{{0, 0, kDefaultTempo}};
-    for (const TempoChange& change : changes) {
-        const std::int64_t start = rescaled ? rescaledPosition(change.time, ratio) : change.time;
-        const TempoSegment& last = segments.back();
-        segments.push_back({start, last.elapsed + ticksBetween(last.start, start) * last.tempo, change.tempo});
-    }
-    return segments;
-}
-
-// Microseconds at a position in a segment of a map in the given division.
-long double microsecondsAt(const TempoSegment& segment, std::int64_t position, std::uint16_t division) {
-    return (segment.elapsed + ticksBetween(segment.start, position) * segment.tempo) / division;
+void appendSegment(TempoMap& map, std::int64_t start, std::uint32_t tempo) {
+    const TempoSegment& last = map.segments.back();
+    map.segments.push_back({start, last.elapsed + ticksBetween(last.start, start) * last.tempo, tempo});
 }
 
 }  // namespace
 
-double largestShiftMs(Song& song, std::uint16_t newDivision) {
+TempoMap tempoMapOf(const Song& song) {
+    TempoMap map;
+    map.division = song.division;
+    map.segments.push_back({0, 0, kDefaultTempo});
+    for (const TempoChange& change : tempoChanges(song)) appendSegment(map, change.time, change.tempo);
+    return map;
+}
+
+std::int64_t rescaledPositionOf(std::uint32_t position, std::uint16_t from, std::uint16_t to, Rescaling rescaling) {
+    if (rescaling == Rescaling::Exact) return exactlyRescaledPosition(position, from, to);
+    return rescaledPosition(position, static_cast<double>(to) / static_cast<double>(from));
+}
+
+TempoMap rescaledTempoMap(const TempoMap& map, std::uint16_t newDivision, Rescaling rescaling) {
+    TempoMap rescaled;
+    rescaled.division = newDivision;
+    rescaled.segments.push_back(map.segments.front());
+    for (std::size_t i = 1; i < map.segments.size(); ++i) {
+        const auto start = static_cast<std::uint32_t>(map.segments[i].start);
+        appendSegment(rescaled, rescaledPositionOf(start, map.division, newDivision, rescaling), map.segments[i].tempo);
+    }
+    return rescaled;
+}
+
+long double microsecondsAt(const TempoMap& map, std::size_t segment, std::int64_t position) {
+    const TempoSegment& at = map.segments[segment];
+    return (at.elapsed + ticksBetween(at.start, position) * at.tempo) / map.division;
+}
+
+std::size_t segmentAt(const TempoMap& map, std::uint32_t time, std::size_t guess) {
+    // Tracks run forward in time; a step back (a wrapped time) searches again.
+    std::size_t segment = guess < map.segments.size() && map.segments[guess].start <= time ? guess : 0;
+    while (segment + 1 < map.segments.size() && map.segments[segment + 1].start <= time) ++segment;
+    return segment;
+}
+
+double largestShiftMs(Song& song, std::uint16_t newDivision, Rescaling rescaling) {
     if (song.division == 0 || (song.division & 0x8000) != 0) return 0.0;
     setTimeMode(song, TimeMode::Absolute);
-    const double ratio = static_cast<double>(newDivision) / static_cast<double>(song.division);
-    const std::vector<TempoChange> changes = tempoChanges(song);
-    const std::vector<TempoSegment> before = segmentsOf(changes, ratio, false);
-    const std::vector<TempoSegment> after = segmentsOf(changes, ratio, true);
+    const TempoMap before = tempoMapOf(song);
+    const TempoMap after = rescaledTempoMap(before, newDivision, rescaling);
     long double largest = 0;
     for (const Track& track : song.tracks) {
         std::size_t segment = 0;
         for (EventIndex pos : eventsOf(track)) {
             const std::uint32_t time = eventAt(track, pos).time;
-            // Tracks run forward in time; a step back (a wrapped time) searches again.
-            if (segment > 0 && before[segment].start > time) segment = 0;
-            while (segment + 1 < before.size() && before[segment + 1].start <= time) ++segment;
-            // Rescaling keeps the order of positions, so the event stays in the same
+            segment = segmentAt(before, time, segment);
+            // Rescaling keeps the order of positions, so the Event stays in the same
             // segment of the rescaled map (or at its end, where both agree).
-            const long double was = microsecondsAt(before[segment], time, song.division);
-            const long double will = microsecondsAt(after[segment], rescaledPosition(time, ratio), newDivision);
+            const long double was = microsecondsAt(before, segment, time);
+            const long double will =
+                microsecondsAt(after, segment, rescaledPositionOf(time, song.division, newDivision, rescaling));
             largest = std::max(largest, std::fabs(will - was));
         }
     }

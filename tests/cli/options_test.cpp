@@ -83,6 +83,29 @@ TEST(ReadArguments, LongOptionsAnywhereOtherLongArgumentsStayPaths) {
     EXPECT_EQ(other.inputPath, "--drop-redundant=yes");
 }
 
+TEST(ReadArguments, MaxShiftTakesMillisecondsEitherWay) {
+    EXPECT_LT(readArguments({"song.mid"}).maxShiftMs, 0);
+    const std::pair<std::vector<std::string>, double> cases[] = {
+        {{"--max-shift", "5", "song.mid"}, 5.0},   {{"song.mid", "--max-shift=0"}, 0.0},
+        {{"--max-shift=2.5", "song.mid"}, 2.5},     {{"--max-shift", "0.125", "song.mid"}, 0.125},
+        {{"--max-shift=.5", "song.mid"}, 0.5},      {{"--max-shift", "7.", "/T48", "song.mid"}, 7.0},
+    };
+    for (const auto& [arguments, milliseconds] : cases) {
+        const RunSettings settings = readArguments(arguments);
+        EXPECT_EQ(settings.request, RunSettings::Request::Run) << arguments[0];
+        EXPECT_DOUBLE_EQ(settings.maxShiftMs, milliseconds) << arguments[0];
+        EXPECT_EQ(settings.inputPath, "song.mid");
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--max-shift", "x", "song.mid"}, {"--max-shift=-1", "song.mid"},
+          {"song.mid", "--max-shift"}, {"--max-shift=", "song.mid"}, {"--max-shift", "1e3", "song.mid"},
+          {"--max-shift", "5ms", "song.mid"}, {"--max-shift", "nan", "song.mid"}, {"--max-shift=.", "song.mid"}}) {
+        const RunSettings settings = readArguments(arguments);
+        EXPECT_EQ(settings.request, RunSettings::Request::UsageError) << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(settings.usageError.rfind("--max-shift needs a number of milliseconds, 0 or more: \"", 0), 0u);
+    }
+}
+
 TEST(ReadArguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(readArguments({"song.mid", "--help"}).request, RunSettings::Request::Help);
     EXPECT_EQ(readArguments({"-h"}).request, RunSettings::Request::Help);

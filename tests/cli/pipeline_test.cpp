@@ -164,3 +164,35 @@ TEST(Pipeline, ReportAfterTheFile) {
     runVorlanthe({dir.file("song.mid")});
     EXPECT_EQ(console.text().find("report:"), std::string::npos);
 }
+
+TEST(Pipeline, MaxShiftChoosesTheDivision) {
+    // Notes on eighths of a beat at 480: exact at 2, within 200 ms at 1.
+    const Bytes eighths = test::smfFile(0, 480, {hex("00 90 3C 64 81 70 80 3C 40 00 FF 2F 00")});
+    struct Case {
+        std::vector<std::string> options;
+        std::string timing;
+    };
+    const Case cases[] = {
+        {{"--max-shift", "0", "--report"}, "report: division 480 -> 2, largest shift 0.000 ms\n"},
+        {{"--max-shift=300", "--report", "/T96"}, "report: division 480 -> 1, largest shift 250.000 ms\n"},
+        {{"--report", "/T96"}, "report: division 480 -> 96, largest shift 0.000 ms\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir.file("song.mid"), eighths);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(dir.file("song.mid"));
+        test::ConsoleCapture console;
+        EXPECT_EQ(runVorlanthe(arguments), kExitSuccess);
+        EXPECT_NE(console.text().find(c.timing), std::string::npos) << console.text();
+    }
+}
+
+TEST(Pipeline, AnUnreadableMaxShiftConvertsNothing) {
+    test::TempDir dir;
+    test::writeFile(dir.file("song.mid"), kPianoSong);
+    test::ConsoleCapture console;
+    EXPECT_EQ(runVorlanthe({"--max-shift", "x", dir.file("song.mid")}), kExitUsage);
+    EXPECT_EQ(console.text(), "Vorlanthe v1.3\n--max-shift needs a number of milliseconds, 0 or more: \"x\"\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.mid"});
+}

@@ -17,7 +17,10 @@ report: the largest timing shift that --report states for a /F1 run agrees, to
 event that both hold as many times (matched in order), and the ends of track against
 the input's latest event.
 
-Usage: compare_with_mido.py round-trip|pipeline|redundant|report READ_WRITE_TOOL|PROGRAM FILE...
+max-shift: with --max-shift 0 every note plays where it played (to 1 microsecond),
+with --max-shift 5 within 5 ms; note counts stay; the stated shift agrees with mido.
+
+Usage: compare_with_mido.py round-trip|pipeline|redundant|report|max-shift READ_WRITE_TOOL|PROGRAM FILE...
 """
 import os
 import shutil
@@ -196,11 +199,13 @@ def seconds_of_events(midi):
     return out, seconds
 
 
-def report(program, path, scratch):
+def checked_shift(program, path, scratch, options, budget_ms=None):
+    """Runs the program with --report /F1 and the options; compares the largest shift
+    it states with mido's measure, and, with a budget, every note with it."""
     copy = os.path.join(scratch, "s.mid")
     shutil.copyfile(path, copy)
     # /F1: every end of track goes to the latest time, which mido can then match.
-    done = subprocess.run([program, "--report", "/F1", copy], capture_output=True, check=False)
+    done = subprocess.run([program, "--report", "/F1", *options, copy], capture_output=True, check=False)
     lines = [line for line in done.stderr.decode(errors="replace").splitlines() if line.startswith("report: division")]
     if not lines:
         return "no report line"
@@ -220,12 +225,33 @@ def report(program, path, scratch):
             largest = max(largest, max(abs(x - y) for x, y in zip(by_key_before[key], times)))
     if abs(largest * 1000 - stated) > 0.01:
         return f"report says {stated} ms, mido measures {largest * 1000:.4f} ms"
+    if budget_ms is not None:
+        for key in set(by_key_before) | set(by_key_after):
+            if key[0] == "off" or (key[0] == "event" and key[1][0] & 0xF0 in (0x80, 0x90)):
+                if len(by_key_before.get(key, [])) != len(by_key_after.get(key, [])):
+                    return f"{key}: {len(by_key_before.get(key, []))} notes became {len(by_key_after.get(key, []))}"
+                for x, y in zip(by_key_before.get(key, []), by_key_after.get(key, [])):
+                    if abs(x - y) > budget_ms / 1000 + 1e-6:
+                        return f"{key} at {x:.6f} s moved to {y:.6f} s, over {budget_ms} ms"
+    return None
+
+
+def report(program, path, scratch):
+    return checked_shift(program, path, scratch, [])
+
+
+def max_shift(program, path, scratch):
+    for budget in (0, 5):
+        problem = checked_shift(program, path, scratch, ["--max-shift", str(budget)], budget)
+        if problem:
+            return f"--max-shift {budget}: {problem}"
     return None
 
 
 def main():
     mode, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-    check = {"round-trip": round_trip, "pipeline": pipeline, "redundant": redundant, "report": report}[mode]
+    check = {"round-trip": round_trip, "pipeline": pipeline, "redundant": redundant, "report": report,
+             "max-shift": max_shift}[mode]
     real = sum(1 for path in files if os.sep + os.path.join("shared", "corpus") + os.sep in path)
     print(f"{mode}: {len(files)} files, {real} of them real files from shared/corpus"
           + ("" if real else " (none found beside the checkout)"))

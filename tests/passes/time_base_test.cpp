@@ -4,6 +4,7 @@
 #include "support/song_text.h"
 
 using namespace vorlanthe;
+using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -84,4 +85,30 @@ TEST(RescaleTimeBase, HugePositionsStayDefined) {
     const std::vector<std::uint32_t> out = rescaled(1, 65535, deltas);
     ASSERT_EQ(out.size(), 40000u);
     EXPECT_EQ(out.back(), 0u);  // held at the largest position, so no further ticks
+}
+
+TEST(RescaleTimeBaseExactly, IntegerPositionsNeverFallBelowAWholeTick) {
+    struct Case {
+        std::uint16_t from;
+        std::uint16_t to;
+        Lines input;  // absolute
+        Lines output; // delta
+    };
+    const Case cases[] = {
+        // 47 * (24 / 47.0) is 23.999...: the double ratio gives 23, the exact one 24.
+        {47, 24, {"0 90 3C 64 | 47 80 3C 00"}, {"0 90 3C 64 | 24 80 3C 00"}},
+        {480, 24, {"0 90 3C 64 | 479 80 3C 00 | 480 FF 2F"}, {"0 90 3C 64 | 23 80 3C 00 | 1 FF 2F"}},
+        {96, 96, {"5 90 3C 64 | 7 80 3C 00"}, {"5 90 3C 64 | 2 80 3C 00"}},
+        {480, 1, {"4294967295 90 3C 64"}, {"8947848 90 3C 64"}},
+    };
+    for (const Case& c : cases) {
+        Song song;
+        song.division = c.from;
+        song.timeMode = TimeMode::Absolute;
+        test::addTracks(song, c.input);
+        rescaleTimeBaseExactly(song, c.to);
+        EXPECT_EQ(song.division, c.to);
+        EXPECT_EQ(song.timeMode, TimeMode::Delta);
+        EXPECT_EQ(test::songText(song), c.output) << c.from << " to " << c.to;
+    }
 }

@@ -1,0 +1,118 @@
+#include "passes/timing_budget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "passes/timing_shift.h"
+
+namespace vorlanthe {
+
+namespace {
+
+// Every time stays a whole tick at D / gcd(D, every time): the smallest such
+// division, computed in integers.
+std::uint16_t smallestExactDivision(const Song& song) {
+    std::uint32_t common = song.division;
+    for (const Track& track : song.tracks) {
+        for (EventIndex pos : eventsOf(track)) {
+            common = std::gcd(common, eventAt(track, pos).time);
+            if (common == 1) return song.division;
+        }
+    }
+    return static_cast<std::uint16_t>(song.division / common);
+}
+
+// At division d an Event at t plays, against where it played, off by
+//   (e_1 (tempo_1 - tempo_0) + ... + e_k (tempo_k - tempo_k-1) - e_t tempo_k) / d
+// microseconds, where e are the fractions of a tick that rescaling cuts from the
+// positions of the tempo events before it and from t itself (each below 1). So
+// every d at or above (total tempo variation + largest tempo) / budget is sure to
+// pass: the search never needs to look further.
+std::uint32_t surelyWithin(const TempoMap& map, long double limitMicroseconds) {
+    long double variation = 0;
+    long double largest = 0;
+    for (std::size_t i = 0; i < map.segments.size(); ++i) {
+        if (i > 0) variation += std::fabs(static_cast<long double>(map.segments[i].tempo) - map.segments[i - 1].tempo);
+        largest = std::max<long double>(largest, map.segments[i].tempo);
+    }
+    const long double bound = std::ceil((variation + largest) / limitMicroseconds);
+    return bound >= 65535 ? 65535u : static_cast<std::uint32_t>(std::max<long double>(bound, 1));
+}
+
+// Times that broke the budget at an earlier candidate: tried first at the next,
+// which they mostly break too, so a candidate is rejected without a walk.
+class Witnesses {
+public:
+    void add(std::uint32_t time) {
+        if (times_.size() < kMax) {
+            times_.push_back(time);
+        } else {
+            times_[next_++ % kMax] = time;
+        }
+    }
+    const std::vector<std::uint32_t>& times() const { return times_; }
+
+private:
+    static constexpr std::size_t kMax = 32;
+    std::vector<std::uint32_t> times_;
+    std::size_t next_ = 0;
+};
+
+bool within(const TempoMap& before, const TempoMap& after, std::uint32_t time, std::size_t segment,
+            long double limitMicroseconds) {
+    const long double was = microsecondsAt(before, segment, time);
+    const long double will = microsecondsAt(
+        after, segment, rescaledPositionOf(time, before.division, after.division, Rescaling::Exact));
+    return std::fabs(will - was) <= limitMicroseconds;
+}
+
+// True when every Event stays within the budget at the candidate division; a
+// walk stops at the first Event that does not, and remembers its time.
+bool everyEventWithin(const Song& song, const TempoMap& before, std::uint16_t candidate, long double limitMicroseconds,
+                      Witnesses& witnesses) {
+    const TempoMap after = rescaledTempoMap(before, candidate, Rescaling::Exact);
+    for (std::uint32_t time : witnesses.times()) {
+        if (!within(before, after, time, segmentAt(before, time, 0), limitMicroseconds)) return false;
+    }
+    for (const Track& track : song.tracks) {
+        std::size_t segment = 0;
+        std::uint32_t lastChecked = 0;
+        bool checkedAny = false;
+        for (EventIndex pos : eventsOf(track)) {
+            const std::uint32_t time = eventAt(track, pos).time;
+            if (checkedAny && time == lastChecked) continue;  // a chord: one check for all its notes
+            segment = segmentAt(before, time, segment);
+            if (!within(before, after, time, segment, limitMicroseconds)) {
+                witnesses.add(time);
+                return false;
+            }
+            lastChecked = time;
+            checkedAny = true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint16_t smallestDivisionWithin(Song& song, double limitMs) {
+    if (song.division == 0 || (song.division & 0x8000) != 0) return song.division;
+    setTimeMode(song, TimeMode::Absolute);
+    if (!(limitMs > 0)) return smallestExactDivision(song);
+    const long double limitMicroseconds = static_cast<long double>(limitMs) * 1000;
+    const TempoMap before = tempoMapOf(song);
+    const std::uint32_t sure = std::min<std::uint32_t>(surelyWithin(before, limitMicroseconds), song.division);
+    // Candidates in turn from 1: the first within the budget is the answer (the
+    // shift does not fall steadily with the division: 48 can be exact where 47 is not).
+    Witnesses witnesses;
+    for (std::uint32_t candidate = 1; candidate < sure; ++candidate) {
+        if (everyEventWithin(song, before, static_cast<std::uint16_t>(candidate), limitMicroseconds, witnesses)) {
+            return static_cast<std::uint16_t>(candidate);
+        }
+    }
+    return static_cast<std::uint16_t>(sure);
+}
+
+}  // namespace vorlanthe
