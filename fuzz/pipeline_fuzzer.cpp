@@ -1,7 +1,7 @@
 // The whole pipeline in memory on arbitrary bytes: read, every pass, encode.
-// The first three bytes choose the options (--drop-redundant and --report
-// among them), the rest is the file. Nothing is opened and the console goes
-// nowhere.
+// The first three bytes choose the options (--max-shift, --drop-redundant and
+// --report among them), the rest is the file. Nothing is opened and the console
+// goes nowhere.
 //
 // Besides crashes it looks for any disagreement between writer and reader: the
 // encoded result, read back, must give the same Song (as text).
@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.targetDivision = kDivisions[data[2] & 7];
     settings.dropRedundant = (data[0] & 0x40) != 0;
     settings.report = (data[0] & 0x80) != 0;
+    constexpr double kBudgets[] = {-1, 0, 2, 20};  // no --max-shift, then three budgets
+    settings.maxShiftMs = kBudgets[(data[0] >> 2) & 3];
     // Some runs encode into a stream that fills up, as a full device would.
     const bool limited = (data[0] & 0x20) != 0;
     const std::size_t limit = limited ? (data[2] >> 3) * 7u : static_cast<std::size_t>(-1);

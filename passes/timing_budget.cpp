@@ -69,11 +69,14 @@ bool within(const TempoMap& before, const TempoMap& after, std::uint32_t time, s
 }
 
 // True when every Event stays within the budget at the candidate division; a
-// walk stops at the first Event that does not, and remembers its time.
+// walk stops at the first Event that does not, and remembers its time. Each
+// Event looked at counts against work.
 bool everyEventWithin(const Song& song, const TempoMap& before, std::uint16_t candidate, long double limitMicroseconds,
-                      Witnesses& witnesses) {
+                      Witnesses& witnesses, std::uint64_t& work) {
     const TempoMap after = rescaledTempoMap(before, candidate, Rescaling::Exact);
+    work += before.segments.size();
     for (std::uint32_t time : witnesses.times()) {
+        ++work;
         if (!within(before, after, time, segmentAt(before, time, 0), limitMicroseconds)) return false;
     }
     for (const Track& track : song.tracks) {
@@ -83,6 +86,7 @@ bool everyEventWithin(const Song& song, const TempoMap& before, std::uint16_t ca
         for (EventIndex pos : eventsOf(track)) {
             const std::uint32_t time = eventAt(track, pos).time;
             if (checkedAny && time == lastChecked) continue;  // a chord: one check for all its notes
+            ++work;
             segment = segmentAt(before, time, segment);
             if (!within(before, after, time, segment, limitMicroseconds)) {
                 witnesses.add(time);
@@ -105,10 +109,18 @@ std::uint16_t smallestDivisionWithin(Song& song, double limitMs) {
     const TempoMap before = tempoMapOf(song);
     const std::uint32_t sure = std::min<std::uint32_t>(surelyWithin(before, limitMicroseconds), song.division);
     // Candidates in turn from 1: the first within the budget is the answer (the
-    // shift does not fall steadily with the division: 48 can be exact where 47 is not).
+    // shift does not fall steadily with the division: 48 can be exact where 47 is
+    // not). Real files reject a candidate within a few Events; a file made so that
+    // every candidate fails late would take a walk per candidate, so past the work
+    // of 64 whole walks the search settles for the division sure to pass.
+    std::uint64_t events = 0;
+    for (const Track& track : song.tracks) events += track.count;
+    const std::uint64_t workLimit = 64 * (events + before.segments.size()) + 65536;
+    std::uint64_t work = 0;
     Witnesses witnesses;
-    for (std::uint32_t candidate = 1; candidate < sure; ++candidate) {
-        if (everyEventWithin(song, before, static_cast<std::uint16_t>(candidate), limitMicroseconds, witnesses)) {
+    for (std::uint32_t candidate = 1; candidate < sure && work < workLimit; ++candidate) {
+        if (everyEventWithin(song, before, static_cast<std::uint16_t>(candidate), limitMicroseconds, witnesses,
+                             work)) {
             return static_cast<std::uint16_t>(candidate);
         }
     }
