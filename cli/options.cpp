@@ -102,6 +102,8 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.dropRedundant = true;
         } else if (argument == "--report") {
             settings.report = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            settings.quiet = true;
         } else if (argument == kMaxShift || argument.rfind(std::string(kMaxShift) + "=", 0) == 0) {
             // "--max-shift=5" or "--max-shift 5".
             const bool joined = argument != kMaxShift;

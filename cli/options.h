@@ -19,6 +19,7 @@ struct RunSettings {
     std::uint16_t targetDivision = 24;
     bool dropRedundant = false;  // --drop-redundant
     bool report = false;         // --report
+    bool quiet = false;          // --quiet, -q
     // --max-shift: the timing budget in milliseconds that chooses the division
     // instead of /T; negative when not asked for.
     double maxShiftMs = -1;

@@ -42,6 +42,8 @@ const char kOptionsHelp[] =
     "         after with the largest timing shift in milliseconds, and what was removed\n"
     "  --max-shift MS  instead of /T, the smallest time base at which no event plays\n"
     "         more than MS milliseconds from where it played (0: exactly where)\n"
+    "  -q, --quiet  no banner, trace, text events or progress: only warnings, failures\n"
+    "         and what --report asks for\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -82,10 +84,32 @@ int convertFile(const RunSettings& settings) {
     std::size_t bytesIn = 0;
     const int readResult = readSong(song, settings.inputPath, &bytesIn);
     report.bytesIn = bytesIn;
-    writeConsoleLine(kConverting);
+    writeInfoLine(kConverting);
     runPasses(song, settings, {}, &report);
     const int status = writeResult(song, settings, readResult, report);
     if (settings.report) printRunReport(report);
+    return status;
+}
+
+int usageWithoutPath() {
+    writeInfoLine(kBanner);
+    writeConsoleLine(kNoPath);
+    writeConsoleLine(kUsage);
+    return kExitUsage;
+}
+
+// The banner, the conversion, "done."; returns the exit status.
+int convertWithProgress(const RunSettings& settings) {
+    writeInfoLine(kBanner);
+    int status = kExitNoOutput;
+    try {
+        status = convertFile(settings);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has given back the Song's memory and removed any temporary file.
+        writeConsoleLine(kOutOfMemory);
+        status = kExitNoOutput;
+    }
+    writeInfoLine(kDone);
     return status;
 }
 
@@ -147,23 +171,11 @@ int runVorlanthe(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
 
-    writeConsoleLine(kBanner);
-    if (!settings.hasInputPath) {
-        writeConsoleLine(kNoPath);
-        writeConsoleLine(kUsage);
-        return kExitUsage;
-    }
-
-    int status = kExitNoOutput;
-    try {
-        status = convertFile(settings);
-    } catch (const std::bad_alloc&) {
-        // Unwinding has given back the Song's memory and removed any temporary file.
-        writeConsoleLine(kOutOfMemory);
-        status = kExitNoOutput;
-    }
-    writeConsoleLine(kDone);
+    setQuietConsole(settings.quiet);
+    const int status = settings.hasInputPath ? convertWithProgress(settings) : usageWithoutPath();
+    setQuietConsole(false);
     return status;
 }
+
 
 }  // namespace vorlanthe

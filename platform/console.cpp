@@ -12,6 +12,7 @@ namespace {
 
 ConsoleEncoding gEncoding = ConsoleEncoding::Utf8;
 ConsoleSink gSink;
+bool gQuiet = false;
 
 void emit(std::string_view bytes) {
     if (gSink) {
@@ -217,6 +218,20 @@ void writeConsolePiece(std::string_view utf8) { emit(consoleText(utf8)); }
 void writeConsoleBytesLine(std::string bytes) {
     bytes += '\n';
     emit(bytes);
+}
+
+void setQuietConsole(bool quiet) { gQuiet = quiet; }
+
+void writeInfoLine(std::string_view utf8) {
+    if (!gQuiet) writeConsoleLine(utf8);
+}
+
+void writeInfoPiece(std::string_view utf8) {
+    if (!gQuiet) writeConsolePiece(utf8);
+}
+
+void writeInfoBytesLine(std::string bytes) {
+    if (!gQuiet) writeConsoleBytesLine(std::move(bytes));
 }
 
 }  // namespace vorlanthe

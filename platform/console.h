@@ -39,6 +39,13 @@ std::string shownFileText(const std::uint8_t* data, std::size_t size);
 
 // One console line: the text, a line end, a flush, in one write.
 void writeConsoleLine(std::string_view utf8);
+
+// With quiet on, lines that only tell what the run is doing (banner, trace,
+// text events, progress) are left out; warnings and failures still print.
+void setQuietConsole(bool quiet);
+void writeInfoLine(std::string_view utf8);
+void writeInfoPiece(std::string_view utf8);
+void writeInfoBytesLine(std::string bytes);
 // A piece that a later line completes.
 void writeConsolePiece(std::string_view utf8);
 // A line already in console bytes (built from consoleText and shownFileText).

@@ -46,7 +46,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
         return -1;
     }
     const std::uint32_t headerLength = bigEndian32(chunkHeader + 4);
-    writeConsoleLine("; Main Header Size " + std::to_string(headerLength) + " byte.");
+    writeInfoLine("; Main Header Size " + std::to_string(headerLength) + " byte.");
     if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) {
         writeConsoleLine(msg::kHeaderSizeBefore + std::to_string(headerLength) + msg::kHeaderSizeAfter);
         return -1;
@@ -59,7 +59,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
     const std::uint16_t format = bigEndian16(header);
     const std::uint16_t trackCount = bigEndian16(header + 2);
     const std::uint16_t division = bigEndian16(header + 4);
-    writeConsoleLine("; midi format " + std::to_string(format) + "\n; track count " + std::to_string(trackCount) +
+    writeInfoLine("; midi format " + std::to_string(format) + "\n; track count " + std::to_string(trackCount) +
                      "\n; Time base   " + std::to_string(division));
     song.format = format;
     song.division = division;
@@ -73,7 +73,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
     reservePayloadBytes(song, size);
 
     for (std::uint16_t i = 0; i < trackCount; ++i) {
-        writeConsolePiece("; Track " + std::to_string(i) + "\t");
+        writeInfoPiece("; Track " + std::to_string(i) + "\t");
         if (!readBytes(in, chunkHeader, 8)) {
             writeConsoleLine(msg::kTrackHeaderRead);
             return -1;
@@ -83,7 +83,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
             return -1;
         }
         const std::uint32_t chunkLength = bigEndian32(chunkHeader + 4);
-        writeConsoleLine("Track Data Size " + std::to_string(chunkLength) + " byte.");
+        writeInfoLine("Track Data Size " + std::to_string(chunkLength) + " byte.");
         if (readTrackEvents(in, song, chunkLength) != 0) return -1;
     }
     return 0;

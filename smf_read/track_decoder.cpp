@@ -30,7 +30,7 @@ void showTextEvent(const char* name, const std::uint8_t* text, std::size_t size)
     std::string line = consoleText(std::string(name) + ":\"");
     line += shownFileText(text, shown);
     line += consoleText("\"");
-    writeConsoleBytesLine(std::move(line));
+    writeInfoBytesLine(std::move(line));
 }
 
 struct DecoderState {

@@ -77,6 +77,9 @@ TEST(ReadArguments, LongOptionsAnywhereOtherLongArgumentsStayPaths) {
         EXPECT_TRUE(settings.report);
         EXPECT_EQ(settings.inputPath, "song.mid");
     }
+    EXPECT_FALSE(readArguments({"song.mid"}).quiet);
+    EXPECT_TRUE(readArguments({"--quiet", "song.mid"}).quiet);
+    EXPECT_TRUE(readArguments({"song.mid", "-q"}).quiet);
     // Only the options the program knows are options: another such argument is a path, as ever.
     const RunSettings other = readArguments({"--drop-redundant=yes"});
     EXPECT_FALSE(other.dropRedundant);

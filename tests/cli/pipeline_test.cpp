@@ -196,3 +196,46 @@ TEST(Pipeline, AnUnreadableMaxShiftConvertsNothing) {
     EXPECT_EQ(console.text(), "Vorlanthe v1.3\n--max-shift needs a number of milliseconds, 0 or more: \"x\"\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.mid"});
 }
+
+TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> options;
+        int status;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"a good file says nothing", kPianoSong, {"--quiet"}, kExitSuccess, ""},
+        {"-q as well", kPianoSong, {"-q"}, kExitSuccess, ""},
+        {"a damaged file says what failed", test::smfFile(0, 96, {hex("00 90 3C 64 00 90 3C")}), {"-q"}, kExitPartial,
+         "読み込みエラー、midiファイル壊れてませんか？\n"},
+        {"a warning stays", test::smfFile(1, 96, {hex("3C 00 90 3C 64")}), {"--quiet"}, kExitSuccess,
+         "警告:MIDIフォーマット異常 Status(0)処理強行\n"},
+        {"no MIDI file", hex("'RIFF' 00 00 00 00"), {"--quiet"}, kExitNoOutput,
+         "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ\n"},
+        {"a report asked for stays", kPianoSong, {"--report", "-q"}, kExitSuccess,
+         "report: 54 bytes in, 64 out, 18.5% larger\n"
+         "report: division 480 -> 24, largest shift 0.000 ms\n"
+         "report: removed 0 text, 0 signature, 0 system-exclusive, 0 other meta, 0 repeated tempo, 0 silent-channel, "
+         "0 redundant events; 0 tracks\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::writeFile(dir.file("song.mid"), c.file);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(dir.file("song.mid"));
+        test::ConsoleCapture console;
+        EXPECT_EQ(runVorlanthe(arguments), c.status) << c.name;
+        EXPECT_EQ(console.text(), c.console) << c.name;
+    }
+    test::ConsoleCapture console;
+    EXPECT_EQ(runVorlanthe({"-q"}), kExitUsage);
+    EXPECT_EQ(console.text(), "midiファイルを指定して！\nVorlanthe FilePath(\"*.mid\")\n");
+    // The next run without it speaks again.
+    test::TempDir dir;
+    test::writeFile(dir.file("song.mid"), kPianoSong);
+    console.clear();
+    runVorlanthe({dir.file("song.mid")});
+    EXPECT_EQ(console.text().rfind("Vorlanthe v1.3\n", 0), 0u);
+}

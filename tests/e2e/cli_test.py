@@ -257,6 +257,13 @@ class CommandLine(unittest.TestCase):
             self.assertTrue(caught, f"never caught writing for {number!r}")
             self.assert_only_large_and_its_earlier_output()
 
+    def test_quiet_says_only_what_went_wrong(self):
+        path = os.path.join(self.dir, "example.mid")
+        shutil.copyfile(EXAMPLE, path)
+        self.assertEqual(run("-q", path), (0, b"", b""))
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "example_.mid")))
+        self.assertEqual(run("--quiet", os.path.join(self.dir, "none.mid")), (2, b"", "File Openできなかった\n".encode()))
+
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
         with open(damaged, "wb") as f:
