@@ -20,6 +20,21 @@ const Bytes kPianoSong = hex(
     "4D 54 72 6B 00 00 00 20"
     "00 FF 03 05 'Piano' 00 FF 51 03 07 A1 20 00 C0 00 00 90 3C 64 83 60 80 3C 40 00 FF 2F 00");
 
+struct RunResult {
+    int status;
+    std::string console;
+};
+
+// A whole run on the file as song.mid in a fresh folder, the options before it.
+RunResult runOn(const Bytes& file, std::vector<std::string> arguments) {
+    test::TempDir dir;
+    test::writeFile(dir.file("song.mid"), file);
+    arguments.push_back(dir.file("song.mid"));
+    test::ConsoleCapture console;
+    const int status = runVorlanthe(arguments);
+    return {status, console.text()};
+}
+
 }  // namespace
 
 TEST(Pipeline, WholeRunOfAFormat0File) {
@@ -147,15 +162,10 @@ TEST(Pipeline, ReportAfterTheFile) {
          "0 redundant events; 0 tracks\n"},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        test::writeFile(dir.file("song.mid"), c.file);
-        std::vector<std::string> arguments = c.options;
-        arguments.push_back(dir.file("song.mid"));
-        test::ConsoleCapture console;
-        runVorlanthe(arguments);
+        const std::string console = runOn(c.file, c.options).console;
         const std::string tail = c.report + "done.\n";
-        ASSERT_GE(console.text().size(), tail.size()) << c.name;
-        EXPECT_EQ(console.text().substr(console.text().size() - tail.size()), tail) << c.name;
+        ASSERT_GE(console.size(), tail.size()) << c.name;
+        EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << c.name;
     }
     // Without --report nothing of it shows.
     test::TempDir dir;
@@ -178,13 +188,9 @@ TEST(Pipeline, MaxShiftChoosesTheDivision) {
         {{"--report", "/T96"}, "report: division 480 -> 96, largest shift 0.000 ms\n"},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        test::writeFile(dir.file("song.mid"), eighths);
-        std::vector<std::string> arguments = c.options;
-        arguments.push_back(dir.file("song.mid"));
-        test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe(arguments), kExitSuccess);
-        EXPECT_NE(console.text().find(c.timing), std::string::npos) << console.text();
+        const RunResult result = runOn(eighths, c.options);
+        EXPECT_EQ(result.status, kExitSuccess);
+        EXPECT_NE(result.console.find(c.timing), std::string::npos) << result.console;
     }
 }
 
@@ -221,13 +227,9 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
          "0 redundant events; 0 tracks\n"},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        test::writeFile(dir.file("song.mid"), c.file);
-        std::vector<std::string> arguments = c.options;
-        arguments.push_back(dir.file("song.mid"));
-        test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe(arguments), c.status) << c.name;
-        EXPECT_EQ(console.text(), c.console) << c.name;
+        const RunResult result = runOn(c.file, c.options);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.console, c.console) << c.name;
     }
     test::ConsoleCapture console;
     EXPECT_EQ(runVorlanthe({"-q"}), kExitUsage);
