@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "smf_read/smf_reader.h"
 #include "smf_write/smf_writer.h"
+#include "song/midi_bytes.h"
 
 namespace vorlanthe {
 
@@ -140,7 +141,7 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
     rewriteNoteOff(song);
     done("rewriteNoteOff");
     counts.divisionBefore = song.division;
-    counts.timingKept = song.division == 0 || (song.division & 0x8000) != 0;
+    counts.timingKept = !midi::countsTicks(song.division);
     if (settings.maxShiftMs >= 0) {
         // A timing budget chooses the division, and the rescale is exact.
         const std::uint16_t division = smallestDivisionWithin(song, settings.maxShiftMs);

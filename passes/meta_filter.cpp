@@ -42,7 +42,7 @@ bool tempoBefore(const EventPool& pool, EventIndex a, EventIndex b) {
                                         bytesB.data + bytesB.size);
 }
 
-bool isTempo(const EventNode& event) { return event.status == midi::kMetaStatus && event.data1 == midi::kMetaTempo; }
+bool isTempo(const EventNode& event) { return midi::isTempo(event.status, event.data1); }
 
 // The tempo events of the first Track, sorted, to tell a copy of one elsewhere.
 // Held as positions in the pool, counted first: a Track may hold millions.

@@ -1,5 +1,7 @@
 #include "passes/time_base.h"
 
+#include "song/midi_bytes.h"
+
 namespace vorlanthe {
 
 namespace {
@@ -18,9 +20,7 @@ std::int64_t truncateTicks(double position) {
 std::int64_t rescaledPosition(double position, double ratio) { return truncateTicks(position * ratio); }
 
 void rescaleTimeBase(Song& song, std::uint16_t newDivision) {
-    // A division with its top bit set counts frames per second, not ticks per
-    // quarter note, and 0 has no ticks at all: neither can be rescaled.
-    if (song.division == 0 || (song.division & 0x8000) != 0) {
+    if (!midi::countsTicks(song.division)) {
         setTimeMode(song, TimeMode::Delta);
         return;
     }
@@ -52,7 +52,7 @@ void rescaleTimeBase(Song& song, std::uint16_t newDivision) {
 }
 
 void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision) {
-    if (song.division == 0 || (song.division & 0x8000) != 0) {
+    if (!midi::countsTicks(song.division)) {
         setTimeMode(song, TimeMode::Delta);
         return;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "passes/timing_shift.h"
+#include "song/midi_bytes.h"
 
 namespace vorlanthe {
 
@@ -41,31 +42,34 @@ std::uint32_t surelyWithin(const TempoMap& map, long double limitMicroseconds) {
     return bound >= 65535 ? 65535u : static_cast<std::uint32_t>(std::max<long double>(bound, 1));
 }
 
-// Times that broke the budget at an earlier candidate: tried first at the next,
-// which they mostly break too, so a candidate is rejected without a walk.
+// Times that broke the budget at an earlier candidate, with their tempo
+// segment: tried first at the next, which they mostly break too, so a candidate
+// is rejected without a walk.
+struct Witness {
+    std::uint32_t time;
+    std::size_t segment;
+};
+
 class Witnesses {
 public:
-    void add(std::uint32_t time) {
-        if (times_.size() < kMax) {
-            times_.push_back(time);
+    void add(Witness witness) {
+        if (all_.size() < kMax) {
+            all_.push_back(witness);
         } else {
-            times_[next_++ % kMax] = time;
+            all_[next_++ % kMax] = witness;
         }
     }
-    const std::vector<std::uint32_t>& times() const { return times_; }
+    const std::vector<Witness>& all() const { return all_; }
 
 private:
     static constexpr std::size_t kMax = 32;
-    std::vector<std::uint32_t> times_;
+    std::vector<Witness> all_;
     std::size_t next_ = 0;
 };
 
 bool within(const TempoMap& before, const TempoMap& after, std::uint32_t time, std::size_t segment,
             long double limitMicroseconds) {
-    const long double was = microsecondsAt(before, segment, time);
-    const long double will = microsecondsAt(
-        after, segment, rescaledPositionOf(time, before.division, after.division, Rescaling::Exact));
-    return std::fabs(will - was) <= limitMicroseconds;
+    return shiftMicroseconds(before, after, segment, time, Rescaling::Exact) <= limitMicroseconds;
 }
 
 // True when every Event stays within the budget at the candidate division; a
@@ -75,9 +79,9 @@ bool everyEventWithin(const Song& song, const TempoMap& before, std::uint16_t ca
                       Witnesses& witnesses, std::uint64_t& work) {
     const TempoMap after = rescaledTempoMap(before, candidate, Rescaling::Exact);
     work += before.segments.size();
-    for (std::uint32_t time : witnesses.times()) {
+    for (const Witness& witness : witnesses.all()) {
         ++work;
-        if (!within(before, after, time, segmentAt(before, time, 0), limitMicroseconds)) return false;
+        if (!within(before, after, witness.time, witness.segment, limitMicroseconds)) return false;
     }
     for (const Track& track : song.tracks) {
         std::size_t segment = 0;
@@ -89,7 +93,7 @@ bool everyEventWithin(const Song& song, const TempoMap& before, std::uint16_t ca
             ++work;
             segment = segmentAt(before, time, segment);
             if (!within(before, after, time, segment, limitMicroseconds)) {
-                witnesses.add(time);
+                witnesses.add({time, segment});
                 return false;
             }
             lastChecked = time;
@@ -102,7 +106,7 @@ bool everyEventWithin(const Song& song, const TempoMap& before, std::uint16_t ca
 }  // namespace
 
 std::uint16_t smallestDivisionWithin(Song& song, double limitMs) {
-    if (song.division == 0 || (song.division & 0x8000) != 0) return song.division;
+    if (!midi::countsTicks(song.division)) return song.division;
     setTimeMode(song, TimeMode::Absolute);
     if (!(limitMs > 0)) return smallestExactDivision(song);
     const long double limitMicroseconds = static_cast<long double>(limitMs) * 1000;

@@ -22,7 +22,7 @@ std::vector<TempoChange> tempoChanges(const Song& song) {
     for (const Track& track : song.tracks) {
         for (EventIndex pos : eventsOf(track)) {
             const EventNode& event = eventAt(track, pos);
-            if (event.status != midi::kMetaStatus || event.data1 != midi::kMetaTempo) continue;
+            if (!midi::isTempo(event.status, event.data1)) continue;
             const ByteView payload = payloadOf(track, pos);
             if (payload.size < 3) continue;
             changes.push_back({event.time, (std::uint32_t{payload.data[0]} << 16) |
@@ -74,6 +74,16 @@ long double microsecondsAt(const TempoMap& map, std::size_t segment, std::int64_
     return (at.elapsed + ticksBetween(at.start, position) * at.tempo) / map.division;
 }
 
+long double shiftMicroseconds(const TempoMap& before, const TempoMap& after, std::size_t segment, std::uint32_t time,
+                              Rescaling rescaling) {
+    // Rescaling keeps the order of positions, so the Event stays in the same
+    // segment of the rescaled map (or at its end, where both agree).
+    const long double was = microsecondsAt(before, segment, time);
+    const long double will =
+        microsecondsAt(after, segment, rescaledPositionOf(time, before.division, after.division, rescaling));
+    return std::fabs(will - was);
+}
+
 std::size_t segmentAt(const TempoMap& map, std::uint32_t time, std::size_t guess) {
     // Tracks run forward in time; a step back (a wrapped time) searches again.
     std::size_t segment = guess < map.segments.size() && map.segments[guess].start <= time ? guess : 0;
@@ -82,7 +92,7 @@ std::size_t segmentAt(const TempoMap& map, std::uint32_t time, std::size_t guess
 }
 
 double largestShiftMs(Song& song, std::uint16_t newDivision, Rescaling rescaling) {
-    if (song.division == 0 || (song.division & 0x8000) != 0) return 0.0;
+    if (!midi::countsTicks(song.division)) return 0.0;
     setTimeMode(song, TimeMode::Absolute);
     const TempoMap before = tempoMapOf(song);
     const TempoMap after = rescaledTempoMap(before, newDivision, rescaling);
@@ -92,12 +102,7 @@ double largestShiftMs(Song& song, std::uint16_t newDivision, Rescaling rescaling
         for (EventIndex pos : eventsOf(track)) {
             const std::uint32_t time = eventAt(track, pos).time;
             segment = segmentAt(before, time, segment);
-            // Rescaling keeps the order of positions, so the Event stays in the same
-            // segment of the rescaled map (or at its end, where both agree).
-            const long double was = microsecondsAt(before, segment, time);
-            const long double will =
-                microsecondsAt(after, segment, rescaledPositionOf(time, song.division, newDivision, rescaling));
-            largest = std::max(largest, std::fabs(will - was));
+            largest = std::max(largest, shiftMicroseconds(before, after, segment, time, rescaling));
         }
     }
     return static_cast<double>(largest / 1000);

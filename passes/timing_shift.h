@@ -42,6 +42,11 @@ std::int64_t rescaledPositionOf(std::uint32_t position, std::uint16_t from, std:
 // Microseconds at a position that lies in (or at the end of) the given segment.
 long double microsecondsAt(const TempoMap& map, std::size_t segment, std::int64_t position);
 
+// How far, in microseconds, an Event at time in the given segment of before
+// moves when it is carried into after's division.
+long double shiftMicroseconds(const TempoMap& before, const TempoMap& after, std::size_t segment, std::uint32_t time,
+                              Rescaling rescaling);
+
 // The segment a time of the map's division lies in, found from a guess that a
 // walk forward in time keeps close.
 std::size_t segmentAt(const TempoMap& map, std::uint32_t time, std::size_t guess);

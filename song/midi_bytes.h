@@ -36,4 +36,13 @@ constexpr bool isEndOfTrack(std::uint8_t status, std::uint8_t metaType) {
     return status == kMetaStatus && metaType == kMetaEndOfTrack;
 }
 
+constexpr bool isTempo(std::uint8_t status, std::uint8_t metaType) {
+    return status == kMetaStatus && metaType == kMetaTempo;
+}
+
+// A division counts ticks per quarter note unless its top bit is set (frames
+// per second of time code) or it is 0 (no ticks at all): only then can times be
+// rescaled.
+constexpr bool countsTicks(std::uint16_t division) { return division != 0 && (division & 0x8000) == 0; }
+
 }  // namespace vorlanthe::midi
