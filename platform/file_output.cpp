@@ -39,19 +39,16 @@ bool OutputFile::open(const std::string& path) {
     closeFailed_ = false;
     if (isFolder(path)) return false;
     const InterruptsHeld held;  // until the new file is registered for removal
-    if (!gRefuseTemporaryFiles && createTemporaryBeside(path, fd_, temporaryPath_)) {
-        direct_ = false;
-        removeOnSignal(temporaryPath_);
-        return true;
+    direct_ = gRefuseTemporaryFiles || !createTemporaryBeside(path, fd_, temporaryPath_);
+    if (direct_) {
+        // No temporary file can be made in that folder: write the path itself, but
+        // only where nothing stands yet, so that no earlier output is cut short and
+        // no link is followed. Until committed the file is ours to remove, as a
+        // temporary file would be.
+        temporaryPath_.clear();
+        if (!createNewFile(path, fd_)) return false;
+        temporaryPath_ = path;
     }
-    temporaryPath_.clear();
-    // No temporary file can be made in that folder: write the path itself, but
-    // only where nothing stands yet, so that no earlier output is cut short and no
-    // link is followed. Until committed the file is ours to remove, as a
-    // temporary file would be.
-    if (!createNewFile(path, fd_)) return false;
-    direct_ = true;
-    temporaryPath_ = path;
     removeOnSignal(temporaryPath_);
     return true;
 }
@@ -85,17 +82,14 @@ bool OutputFile::commit() {
         abandon();
         return false;
     }
-    if (direct_) {
-        forgetRemovalOnSignal();
-        temporaryPath_.clear();
-        return true;
+    bool placed = true;
+    if (!direct_) {
+        placed = replaceFile(temporaryPath_, path_);
+        if (!placed) removeFile(temporaryPath_);
     }
-    const bool replaced = replaceFile(temporaryPath_, path_);
-    if (!replaced) removeFile(temporaryPath_);
     // Only now: a signal after the rename finds no temporary file to remove.
-    forgetRemovalOnSignal();
-    temporaryPath_.clear();
-    return replaced;
+    forgetTemporary();
+    return placed;
 }
 
 void OutputFile::abandon() {
@@ -105,9 +99,13 @@ void OutputFile::abandon() {
     }
     if (!temporaryPath_.empty()) {
         removeFile(temporaryPath_);
-        forgetRemovalOnSignal();
-        temporaryPath_.clear();
+        forgetTemporary();
     }
+}
+
+void OutputFile::forgetTemporary() {
+    forgetRemovalOnSignal();
+    temporaryPath_.clear();
 }
 
 }  // namespace vorlanthe

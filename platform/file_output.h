@@ -34,6 +34,9 @@ public:
     void abandon();
 
 private:
+    // The temporary file is placed or removed: nothing left to remove on a signal.
+    void forgetTemporary();
+
     int fd_ = -1;
     bool failed_ = false;
     bool closeFailed_ = false;

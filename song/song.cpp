@@ -24,7 +24,7 @@ void appendTrack(Song& song, Track&& track) {
 }
 
 TrackPos eraseTrack(Song& song, TrackPos pos) {
-    while (!isEmpty(*pos)) eraseEvent(*pos, firstEvent(*pos));
+    releaseEvents(*pos);
     return song.tracks.erase(pos);
 }
 

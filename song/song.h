@@ -114,6 +114,9 @@ void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::
 void appendEvent(Track& track, const Event& event);
 EventIndex eraseEvent(Track& track, EventIndex pos);
 
+// Erases every Event of the Track.
+void releaseEvents(Track& track);
+
 // Erases, in one walk, every Event for which remove(node, pos) is true.
 template <typename Predicate>
 void eraseEventsIf(Track& track, Predicate remove) {

@@ -29,7 +29,7 @@ Track::Track(Track&& other) noexcept : pool(other.pool), head(other.head), tail(
 
 Track& Track::operator=(Track&& other) noexcept {
     if (this == &other) return *this;
-    while (!isEmpty(*this)) eraseEvent(*this, head);
+    releaseEvents(*this);
     pool = other.pool;
     head = other.head;
     tail = other.tail;
@@ -89,6 +89,10 @@ void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::
 void appendEvent(Track& track, const Event& event) {
     appendNewEvent(track, event.time, event.status, event.data1, event.data2, event.payload.data(),
                    event.payload.size());
+}
+
+void releaseEvents(Track& track) {
+    while (!isEmpty(track)) eraseEvent(track, firstEvent(track));
 }
 
 EventIndex eraseEvent(Track& track, EventIndex pos) {
