@@ -61,15 +61,13 @@ void printToStandardOutput(const std::string& utf8) {
 }
 
 // Writes the converted Song; returns the exit status.
-int writeResult(Song& song, const RunSettings& settings, int readResult, RunReport& report) {
-    std::string outputPath;
-    const bool haveOutputName = makeOutputPath(settings.inputPath, outputPath);
+int writeResult(Song& song, const std::string& outputPath, int readResult, RunReport& report) {
     // A damaged file left with no Track after the passes (it failed before its
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
     const bool nothingToSalvage = readResult != 0 && song.tracks.empty();
-    if (!haveOutputName) {
-        writeConsoleLine(kNoOutputName);
+    if (outputPath.empty()) {
+        writeProblemLine(kNoOutputName, FileSide::Input);
         return kExitNoOutput;
     }
     if (nothingToSalvage) return kExitNoOutput;
@@ -79,15 +77,15 @@ int writeResult(Song& song, const RunSettings& settings, int readResult, RunRepo
 }
 
 // Reads, converts and writes the file; returns the exit status.
-int convertFile(const RunSettings& settings) {
+int convertFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
+                RunReport& report) {
     Song song;
-    RunReport report;
     std::size_t bytesIn = 0;
-    const int readResult = readSong(song, settings.inputPath, &bytesIn);
+    const int readResult = readSong(song, inputPath, &bytesIn);
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
     runPasses(song, settings, {}, &report);
-    const int status = writeResult(song, settings, readResult, report);
+    const int status = writeResult(song, outputPath, readResult, report);
     if (settings.report) printRunReport(report);
     return status;
 }
@@ -99,22 +97,35 @@ int usageWithoutPath() {
     return kExitUsage;
 }
 
-// The banner, the conversion, "done."; returns the exit status.
+// The banner and the one file; returns the exit status.
 int convertWithProgress(const RunSettings& settings) {
     writeInfoLine(kBanner);
+    std::string outputPath;
+    if (!makeOutputPath(settings.inputPath, outputPath)) outputPath.clear();
+    // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
+    FileContext context{settings.inputPath, outputPath, {}};
+    if (settings.quiet) setFileContext(&context);
+    RunReport report;
+    const int status = convertOneFile(settings, settings.inputPath, outputPath, report);
+    setFileContext(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int convertOneFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
+                   RunReport& report) {
     int status = kExitNoOutput;
     try {
-        status = convertFile(settings);
+        status = convertFile(settings, inputPath, outputPath, report);
     } catch (const std::bad_alloc&) {
         // Unwinding has given back the Song's memory and removed any temporary file.
-        writeConsoleLine(kOutOfMemory);
+        writeProblemLine(kOutOfMemory, FileSide::Input);
         status = kExitNoOutput;
     }
     writeInfoLine(kDone);
     return status;
 }
-
-}  // namespace
 
 void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach, RunReport* report) {
     RunReport unused;

@@ -26,6 +26,12 @@ using PassObserver = std::function<void(const char* pass)>;
 void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach = {},
                RunReport* report = nullptr);
 
+// One file, after the banner: reading with its trace, "変換中", the passes, writing,
+// the report when asked for, "done."; out of memory is this file's failure. An
+// empty outputPath means no output name could be made. Returns the exit status.
+int convertOneFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
+                   RunReport& report);
+
 // One run over the arguments after the program's name; returns the exit status.
 int runVorlanthe(const std::vector<std::string>& arguments);
 

@@ -2,6 +2,7 @@
 // encoding, and text from a file made safe to show. The system-specific
 // conversions and the write itself are in console_posix.cpp / console_win32.cpp.
 #include <cstring>
+#include <system_error>
 
 #include "platform/console.h"
 #include "platform/console_system.h"
@@ -13,9 +14,18 @@ namespace {
 ConsoleEncoding gEncoding = ConsoleEncoding::Utf8;
 ConsoleSink gSink;
 bool gQuiet = false;
+thread_local FileContext* tContext = nullptr;
+thread_local std::string* tCapture = nullptr;
 
 void emit(std::string_view bytes) {
-    if (gSink) {
+    if (tContext != nullptr && !tContext->pendingHeader.empty()) {
+        const std::string header = std::move(tContext->pendingHeader);
+        tContext->pendingHeader.clear();
+        emit(header);
+    }
+    if (tCapture != nullptr) {
+        tCapture->append(bytes);
+    } else if (gSink) {
         gSink(bytes);
     } else {
         writeToStandardError(bytes);
@@ -232,6 +242,22 @@ void writeInfoPiece(std::string_view utf8) {
 
 void writeInfoBytesLine(std::string bytes) {
     if (!gQuiet) writeConsoleBytesLine(std::move(bytes));
+}
+
+void setFileContext(FileContext* context) { tContext = context; }
+
+void captureThreadConsole(std::string* buffer) { tCapture = buffer; }
+
+std::string systemErrorText(int systemError) { return std::generic_category().message(systemError); }
+
+void writeProblemLine(std::string_view utf8, FileSide side, int systemError) {
+    writeConsoleLine(utf8);
+    if (tContext == nullptr) return;
+    const std::string& path = side == FileSide::Input ? tContext->inputPath : tContext->outputPath;
+    std::string line = consoleText(side == FileSide::Input ? "  input: " : "  output: ");
+    line += shownFileText(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());
+    if (systemError != 0) line += consoleText(": " + systemErrorText(systemError));
+    writeConsoleBytesLine(std::move(line));
 }
 
 }  // namespace vorlanthe

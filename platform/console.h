@@ -51,4 +51,29 @@ void writeConsolePiece(std::string_view utf8);
 // A line already in console bytes (built from consoleText and shownFileText).
 void writeConsoleBytesLine(std::string bytes);
 
+// The file a thread is converting, for lines about it. Set by runs that name their
+// files (batch mode, --quiet); lines of a thread without one are as they always were.
+struct FileContext {
+    std::string inputPath;
+    std::string outputPath;
+    // Console bytes printed before the first line of this file, then cleared: a
+    // quiet batch names a file only when there is something to say about it.
+    std::string pendingHeader;
+};
+// For the calling thread; nullptr clears it. The context must outlive its use.
+void setFileContext(FileContext* context);
+
+enum class FileSide { Input, Output };
+// A warning or failure about reading or writing the file. With a file context it
+// is followed by a line naming the file, the side and, when the system gave one
+// (an errno value, not 0), its reason: "  input: song.mid: Permission denied".
+void writeProblemLine(std::string_view utf8, FileSide side, int systemError = 0);
+
+// The system's text for an errno value ("No such file or directory").
+std::string systemErrorText(int systemError);
+
+// While set, the calling thread's console bytes are appended here instead of
+// going out, so that a file converted on a worker thread prints as one block.
+void captureThreadConsole(std::string* buffer);
+
 }  // namespace vorlanthe

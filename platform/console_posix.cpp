@@ -14,18 +14,33 @@ namespace vorlanthe {
 
 namespace {
 
-// One converter per direction, opened on first use and kept for the run.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// A converter keeps state between calls: each thread has its own, opened on first
+// use and closed when the thread ends.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != kNoConverter) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
 iconv_t utf8ToCp932Converter() {
-    static iconv_t cd = iconv_open("CP932", "UTF-8");
-    return cd;
+    thread_local const Converter converter("CP932", "UTF-8");
+    return converter.get();
 }
 
 iconv_t cp932ToUtf8Converter() {
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    return cd;
+    thread_local const Converter converter("UTF-8", "CP932");
+    return converter.get();
 }
-
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // Converts as much as iconv accepts; stops at the first byte it rejects and
 // returns how many input bytes were used.

@@ -28,6 +28,8 @@ public:
 
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // After Failed: the errno value of the step that failed, or 0 when the system gave none.
+    int systemError() const { return systemError_; }
 
 private:
     void release();
@@ -42,6 +44,7 @@ private:
     std::size_t size_ = 0;
     void* region_ = nullptr;  // memory of the system's own, where the system has it
     std::size_t regionSize_ = 0;
+    int systemError_ = 0;
     std::vector<std::uint8_t> owned_;
 };
 

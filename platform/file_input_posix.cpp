@@ -67,15 +67,22 @@ void InputFile::release() {
 
 InputFile::OpenResult InputFile::open(const std::string& path) {
     release();
+    systemError_ = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return OpenResult::Failed;
+    if (fd < 0) {
+        systemError_ = errno;
+        return OpenResult::Failed;
+    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const bool statted = ::fstat(fd, &info) == 0;
+    if (!statted || S_ISDIR(info.st_mode)) {
+        systemError_ = statted ? EISDIR : errno;
         ::close(fd);
         return OpenResult::Failed;
     }
     if (S_ISREG(info.st_mode)) {
         if (static_cast<std::uint64_t>(info.st_size) > kMaxInputSize) {
+            systemError_ = EFBIG;
             ::close(fd);
             return OpenResult::Failed;
         }
@@ -96,6 +103,7 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
             ok = readUpTo(fd, bytes + got, expected - got, more);
             got += more;
         }
+        if (!ok) systemError_ = errno;
         ::close(fd);
         size_ = got;
         return ok ? OpenResult::Opened : OpenResult::Failed;
@@ -109,6 +117,7 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
         const std::size_t wanted = bytes.size() < kHeaderProbe ? kHeaderProbe - bytes.size() : sizeof buffer;
         std::size_t got = 0;
         if (!readUpTo(fd, buffer, wanted, got)) {
+            systemError_ = errno;
             result = OpenResult::Failed;
             break;
         }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -23,12 +24,22 @@ void InputFile::release() {
 
 InputFile::OpenResult InputFile::open(const std::string& path) {
     release();
+    systemError_ = 0;
     std::wstring wide;
-    if (!widePath(path, wide)) return OpenResult::Failed;
+    if (!widePath(path, wide)) {
+        systemError_ = ENOENT;
+        return OpenResult::Failed;
+    }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return OpenResult::Failed;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        systemError_ = EISDIR;
+        return OpenResult::Failed;
+    }
     std::FILE* file = _wfopen(wide.c_str(), L"rb");
-    if (file == nullptr) return OpenResult::Failed;
+    if (file == nullptr) {
+        systemError_ = errno;
+        return OpenResult::Failed;
+    }
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
     OpenResult result = OpenResult::Opened;
@@ -37,12 +48,16 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
         const std::size_t wanted = bytes.size() < kHeaderProbe ? kHeaderProbe - bytes.size() : sizeof buffer;
         const std::size_t got = std::fread(buffer, 1, wanted, file);
         if (bytes.size() + got > kMaxInputSize) {
+            systemError_ = EFBIG;
             result = OpenResult::Failed;
             break;
         }
         bytes.insert(bytes.end(), buffer, buffer + got);
         if (got < wanted) {
-            if (std::ferror(file) != 0) result = OpenResult::Failed;
+            if (std::ferror(file) != 0) {
+                systemError_ = errno;
+                result = OpenResult::Failed;
+            }
             break;
         }
         if (!mayBeginMidiFile(bytes.data(), bytes.size())) break;

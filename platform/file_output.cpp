@@ -2,6 +2,7 @@
 // close and replace, or removal on any failure.
 #include "platform/file_output.h"
 
+#include <cerrno>
 #include <new>
 
 #include "platform/file_output_system.h"
@@ -37,16 +38,26 @@ bool OutputFile::open(const std::string& path) {
     path_ = path;
     failed_ = false;
     closeFailed_ = false;
-    if (isFolder(path)) return false;
+    systemError_ = 0;
+    if (isFolder(path)) {
+        systemError_ = EISDIR;
+        return false;
+    }
     const InterruptsHeld held;  // until the new file is registered for removal
     direct_ = gRefuseTemporaryFiles || !createTemporaryBeside(path, fd_, temporaryPath_);
     if (direct_) {
+        // Why no temporary file could be made tells more than that something stands
+        // at the path (it usually does).
+        const int temporaryError = gRefuseTemporaryFiles ? 0 : errno;
         // No temporary file can be made in that folder: write the path itself, but
         // only where nothing stands yet, so that no earlier output is cut short and
         // no link is followed. Until committed the file is ours to remove, as a
         // temporary file would be.
         temporaryPath_.clear();
-        if (!createNewFile(path, fd_)) return false;
+        if (!createNewFile(path, fd_)) {
+            systemError_ = errno == EEXIST && temporaryError != 0 ? temporaryError : errno;
+            return false;
+        }
         temporaryPath_ = path;
     }
     removeOnSignal(temporaryPath_);
@@ -60,10 +71,14 @@ bool OutputFile::write(const std::uint8_t* data, std::size_t size) {
         if (gWritesSeen == gOutOfMemoryWrite) throw std::bad_alloc();
         if (gWritesSeen == gFailingWrite) {
             failed_ = true;
+            systemError_ = ENOSPC;
             return false;
         }
     }
-    if (!writeAll(fd_, data, size)) failed_ = true;
+    if (!writeAll(fd_, data, size)) {
+        failed_ = true;
+        systemError_ = errno;
+    }
     return !failed_;
 }
 
@@ -79,13 +94,17 @@ bool OutputFile::commit() {
     fd_ = -1;
     if (!closeFile(fd)) {
         closeFailed_ = true;
+        systemError_ = errno;
         abandon();
         return false;
     }
     bool placed = true;
     if (!direct_) {
         placed = replaceFile(temporaryPath_, path_);
-        if (!placed) removeFile(temporaryPath_);
+        if (!placed) {
+            systemError_ = errno;
+            removeFile(temporaryPath_);
+        }
     }
     // Only now: a signal after the rename finds no temporary file to remove.
     forgetTemporary();

@@ -29,6 +29,8 @@ public:
     // (closeFailed() tells) or a failed rename; the temporary file is then removed.
     bool commit();
     bool closeFailed() const { return closeFailed_; }
+    // The errno value of the step that failed, or 0 when the system gave none.
+    int systemError() const { return systemError_; }
 
     // Closes and removes the temporary file; the output path keeps what it had.
     void abandon();
@@ -40,6 +42,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool closeFailed_ = false;
+    int systemError_ = 0;
     bool direct_ = false;  // writing the output path itself, which did not exist
     std::string path_;
     std::string temporaryPath_;

@@ -20,11 +20,15 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-mode_t modeForNewFile() {
+// The mask can only be read by setting it: it is read once, as the program starts,
+// so that no file made on another thread is ever created while it is 0.
+mode_t readModeForNewFile() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return static_cast<mode_t>(0666 & ~mask);
 }
+
+const mode_t kModeForNewFile = readModeForNewFile();
 
 }  // namespace
 
@@ -43,7 +47,7 @@ bool createTemporaryBeside(const std::string& path, int& fd, std::string& tempor
     // An existing output keeps its permissions; a new one gets the usual ones.
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
-    ::fchmod(fd, exists ? (existing.st_mode & 07777) : modeForNewFile());
+    ::fchmod(fd, exists ? (existing.st_mode & 07777) : kModeForNewFile);
     return true;
 }
 

@@ -64,7 +64,18 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 bool closeFile(int fd) { return _close(fd) == 0; }
 
 bool replaceFile(const std::string& temporaryPath, const std::string& path) {
-    return MoveFileExW(wideOf(temporaryPath).c_str(), wideOf(path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExW(wideOf(temporaryPath).c_str(), wideOf(path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    // Told as errno, like every other failure of the output.
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+        default: errno = EIO; break;
+    }
+    return false;
 }
 
 void removeFile(const std::string& path) { _wunlink(wideOf(path).c_str()); }

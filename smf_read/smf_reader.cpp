@@ -38,22 +38,22 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
     ByteCursor in = makeCursor(data, size);
     std::uint8_t chunkHeader[8];
     if (!readBytes(in, chunkHeader, 8)) {
-        writeConsoleLine(msg::kFileHeaderRead);
+        writeProblemLine(msg::kFileHeaderRead, FileSide::Input);
         return -1;
     }
     if (std::memcmp(chunkHeader, "MThd", 4) != 0) {
-        writeConsoleLine(msg::kNotMthd);
+        writeProblemLine(msg::kNotMthd, FileSide::Input);
         return -1;
     }
     const std::uint32_t headerLength = bigEndian32(chunkHeader + 4);
     writeInfoLine("; Main Header Size " + std::to_string(headerLength) + " byte.");
     if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) {
-        writeConsoleLine(msg::kHeaderSizeBefore + std::to_string(headerLength) + msg::kHeaderSizeAfter);
+        writeProblemLine(msg::kHeaderSizeBefore + std::to_string(headerLength) + msg::kHeaderSizeAfter, FileSide::Input);
         return -1;
     }
     std::uint8_t header[6];
     if (!readBytes(in, header, 6)) {
-        writeConsoleLine(msg::kMainHeaderRead);
+        writeProblemLine(msg::kMainHeaderRead, FileSide::Input);
         return -1;
     }
     const std::uint16_t format = bigEndian16(header);
@@ -64,7 +64,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
     song.format = format;
     song.division = division;
     if (!seekFromStart(in, 8 + static_cast<std::size_t>(headerLength))) {
-        writeConsoleLine(msg::kAfterHeaderCut);
+        writeProblemLine(msg::kAfterHeaderCut, FileSide::Input);
         return -1;
     }
 
@@ -75,11 +75,11 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
     for (std::uint16_t i = 0; i < trackCount; ++i) {
         writeInfoPiece("; Track " + std::to_string(i) + "\t");
         if (!readBytes(in, chunkHeader, 8)) {
-            writeConsoleLine(msg::kTrackHeaderRead);
+            writeProblemLine(msg::kTrackHeaderRead, FileSide::Input);
             return -1;
         }
         if (std::memcmp(chunkHeader, "MTrk", 4) != 0) {
-            writeConsoleLine(msg::kNotMtrk);
+            writeProblemLine(msg::kNotMtrk, FileSide::Input);
             return -1;
         }
         const std::uint32_t chunkLength = bigEndian32(chunkHeader + 4);
@@ -95,8 +95,10 @@ int readSong(Song& song, const std::string& path, std::size_t* bytesRead) {
     InputFile file;
     switch (file.open(path)) {
         case InputFile::OpenResult::Opened: break;
-        case InputFile::OpenResult::Failed: writeConsoleLine(read_messages::kOpenFailed); return -1;
-        case InputFile::OpenResult::TooLong: writeConsoleLine(read_messages::kStreamTooLong); return -1;
+        case InputFile::OpenResult::Failed:
+            writeProblemLine(read_messages::kOpenFailed, FileSide::Input, file.systemError());
+            return -1;
+        case InputFile::OpenResult::TooLong: writeProblemLine(read_messages::kStreamTooLong, FileSide::Input); return -1;
     }
     if (bytesRead != nullptr) *bytesRead = file.size();
     return readSongFromBytes(song, file.data(), file.size());

@@ -119,7 +119,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
         const auto time = static_cast<std::uint32_t>(readVarLen(in));
         std::uint8_t byte = 0;
         if (!readByte(in, byte)) {
-            writeConsoleLine(read_messages::kStatusRead);
+            writeProblemLine(read_messages::kStatusRead, FileSide::Input);
             break;
         }
         std::uint8_t status = byte;
@@ -132,8 +132,9 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
         }
 
         if (status < 0x80) {
-            writeConsoleLine(std::string(read_messages::kNoStatusBefore) + std::to_string(status) +
-                             read_messages::kNoStatusAfter);
+            writeProblemLine(std::string(read_messages::kNoStatusBefore) + std::to_string(status) +
+                                 read_messages::kNoStatusAfter,
+                             FileSide::Input);
         } else if (!midi::isChannelStatus(status)) {
             decodeLongEvent(in, song, state, time, status);
         } else if (midi::dataBytesOf(status) == 2) {
@@ -146,7 +147,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
         }
 
         if (in.failed) {
-            writeConsoleLine(read_messages::kEventRead);
+            writeProblemLine(read_messages::kEventRead, FileSide::Input);
             break;
         }
     }

@@ -10,7 +10,7 @@ std::int32_t readVarLen(ByteCursor& in) {
     for (;;) {
         std::uint8_t byte = 0;
         if (!readByte(in, byte)) {
-            writeConsoleLine(read_messages::kVarLenRead);
+            writeProblemLine(read_messages::kVarLenRead, FileSide::Input);
             return -1;
         }
         value = (value << 7) | (byte & 0x7Fu);

@@ -34,6 +34,7 @@ struct MemorySink {
     }
     bool flush() { return true; }
     void abandon() { bytes.clear(); }
+    int systemError() const { return 0; }
 };
 
 // Another sink, with a count of the bytes it took.
@@ -48,11 +49,12 @@ struct CountingSink {
     }
     bool flush() { return sink.flush(); }
     void abandon() { sink.abandon(); }
+    int systemError() const { return sink.systemError(); }
 };
 
 template <typename Sink>
 int fail(Sink& sink, const char* message) {
-    writeConsoleLine(message);
+    writeProblemLine(message, FileSide::Output, sink.systemError());
     sink.abandon();
     return -1;
 }
@@ -101,7 +103,7 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten) 
     useJapaneseLocale();
     OutputFile file;
     if (!file.open(path)) {
-        writeConsoleLine(msg::kOpenFailed);
+        writeProblemLine(msg::kOpenFailed, FileSide::Output, file.systemError());
         return -1;
     }
     std::uint64_t written = 0;
@@ -109,7 +111,8 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten) 
     if (emitSong(song, counted) != 0) return -1;
     if (!file.commit()) {
         // A failed close loses buffered data just as a failed write would.
-        writeConsoleLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed);
+        writeProblemLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed, FileSide::Output,
+                         file.systemError());
         return -1;
     }
     if (bytesWritten != nullptr) *bytesWritten = written;

@@ -9,7 +9,7 @@ namespace vorlanthe {
 int writeVarLen(ByteStream& out, std::uint32_t value) {
     if (value < 0x80) {  // most delta times: one byte
         if (putByte(out, static_cast<std::uint8_t>(value))) return 0;
-        writeConsoleLine(write_messages::kVarLenWrite);
+        writeProblemLine(write_messages::kVarLenWrite, FileSide::Output);
         return -1;
     }
     std::uint8_t groups[5];
@@ -20,12 +20,12 @@ int writeVarLen(ByteStream& out, std::uint32_t value) {
     } while (value != 0);
     while (count > 1) {
         if (!putByte(out, static_cast<std::uint8_t>(groups[--count] | 0x80))) {
-            writeConsoleLine(write_messages::kVarLenWrite);
+            writeProblemLine(write_messages::kVarLenWrite, FileSide::Output);
             return -1;
         }
     }
     if (!putByte(out, groups[0])) {
-        writeConsoleLine(write_messages::kVarLenWrite);
+        writeProblemLine(write_messages::kVarLenWrite, FileSide::Output);
         return -1;
     }
     return 0;

@@ -22,8 +22,15 @@ const Bytes kPianoSong = hex(
 
 struct RunResult {
     int status;
-    std::string console;
+    std::string console;  // with the folder's path shown as "DIR"
 };
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
 
 // A whole run on the file as song.mid in a fresh folder, the options before it.
 RunResult runOn(const Bytes& file, std::vector<std::string> arguments) {
@@ -32,7 +39,7 @@ RunResult runOn(const Bytes& file, std::vector<std::string> arguments) {
     arguments.push_back(dir.file("song.mid"));
     test::ConsoleCapture console;
     const int status = runVorlanthe(arguments);
-    return {status, console.text()};
+    return {status, replaceAll(console.text(), dir.file(""), "DIR/")};
 }
 
 }  // namespace
@@ -214,12 +221,13 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
     const Case cases[] = {
         {"a good file says nothing", kPianoSong, {"--quiet"}, kExitSuccess, ""},
         {"-q as well", kPianoSong, {"-q"}, kExitSuccess, ""},
+        // Each warning or failure is followed by a line naming the file.
         {"a damaged file says what failed", test::smfFile(0, 96, {hex("00 90 3C 64 00 90 3C")}), {"-q"}, kExitPartial,
-         "読み込みエラー、midiファイル壊れてませんか？\n"},
+         "読み込みエラー、midiファイル壊れてませんか？\n  input: DIR/song.mid\n"},
         {"a warning stays", test::smfFile(1, 96, {hex("3C 00 90 3C 64")}), {"--quiet"}, kExitSuccess,
-         "警告:MIDIフォーマット異常 Status(0)処理強行\n"},
+         "警告:MIDIフォーマット異常 Status(0)処理強行\n  input: DIR/song.mid\n"},
         {"no MIDI file", hex("'RIFF' 00 00 00 00"), {"--quiet"}, kExitNoOutput,
-         "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ\n"},
+         "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ\n  input: DIR/song.mid\n"},
         {"a report asked for stays", kPianoSong, {"--report", "-q"}, kExitSuccess,
          "report: 54 bytes in, 64 out, 18.5% larger\n"
          "report: division 480 -> 24, largest shift 0.000 ms\n"
@@ -232,6 +240,21 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
         EXPECT_EQ(result.console, c.console) << c.name;
     }
     test::ConsoleCapture console;
+    // With the system's reason where there is one, and which side failed.
+    {
+        test::TempDir dir;
+        EXPECT_EQ(runVorlanthe({"-q", dir.file("missing.mid")}), kExitNoOutput);
+        EXPECT_EQ(replaceAll(console.text(), dir.file(""), "DIR/"),
+                  "File Openできなかった\n  input: DIR/missing.mid: No such file or directory\n");
+        console.clear();
+        test::writeFile(dir.file("song.mid"), kPianoSong);
+        injectOutputWriteFailure(1);
+        EXPECT_EQ(runVorlanthe({"-q", dir.file("song.mid")}), kExitNoOutput);
+        injectOutputWriteFailure(0);
+        EXPECT_EQ(replaceAll(console.text(), dir.file(""), "DIR/"),
+                  "File Header 出力でエラー\n  output: DIR/song_.mid: No space left on device\n");
+        console.clear();
+    }
     EXPECT_EQ(runVorlanthe({"-q"}), kExitUsage);
     EXPECT_EQ(console.text(), "midiファイルを指定して！\nVorlanthe FilePath(\"*.mid\")\n");
     // The next run without it speaks again.

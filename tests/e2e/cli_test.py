@@ -262,7 +262,16 @@ class CommandLine(unittest.TestCase):
         shutil.copyfile(EXAMPLE, path)
         self.assertEqual(run("-q", path), (0, b"", b""))
         self.assertTrue(os.path.exists(os.path.join(self.dir, "example_.mid")))
-        self.assertEqual(run("--quiet", os.path.join(self.dir, "none.mid")), (2, b"", "File Openできなかった\n".encode()))
+        # A failure is followed by the file, the side that failed and the system's reason.
+        missing = os.path.join(self.dir, "none.mid")
+        self.assertEqual(run("--quiet", missing),
+                         (2, b"", f"File Openできなかった\n  input: {missing}: No such file or directory\n".encode()))
+        folder = os.path.join(self.dir, "folder.mid")
+        os.mkdir(folder)
+        self.assertEqual(run("--quiet", folder),
+                         (2, b"", f"File Openできなかった\n  input: {folder}: Is a directory\n".encode()))
+        # Without --quiet the same failure prints what it always printed.
+        self.assertEqual(run(missing), (2, b"", (BANNER + "File Openできなかった\n変換中\ndone.\n").encode()))
 
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
