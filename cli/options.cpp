@@ -59,7 +59,34 @@ bool readMilliseconds(const std::string& text, double& value) {
     return value >= 0 && value <= 1e9;
 }
 
-constexpr char kMaxShift[] = "--max-shift";
+// A count of files at once: decimal digits only, at most kMaxJobs.
+bool readJobs(const std::string& text, unsigned& value) {
+    if (text.empty() || text.size() > 3) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value <= kMaxJobs;
+}
+
+// An option with a value: "--name=value", "--name value" or, where it has a short
+// name, "-n value". Sets value and returns true when argument is that option; hasValue
+// tells whether a value was there. Advances i past a separate value.
+bool takeValueOption(const std::vector<std::string>& arguments, std::size_t& i, const std::string& longName,
+                     const std::string& shortName, std::string& value, bool& hasValue) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > longName.size() && argument.compare(0, longName.size() + 1, longName + "=") == 0) {
+        value = argument.substr(longName.size() + 1);
+        hasValue = true;
+        return true;
+    }
+    if (argument != longName && (shortName.empty() || argument != shortName)) return false;
+    hasValue = i + 1 < arguments.size();
+    value = hasValue ? arguments[++i] : "";
+    return true;
+}
+
 
 }  // namespace
 
@@ -98,17 +125,32 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        std::string value;
+        bool hasValue = false;
         if (argument == "--drop-redundant") {
             settings.dropRedundant = true;
         } else if (argument == "--report") {
             settings.report = true;
         } else if (argument == "--quiet" || argument == "-q") {
             settings.quiet = true;
-        } else if (argument == kMaxShift || argument.rfind(std::string(kMaxShift) + "=", 0) == 0) {
-            // "--max-shift=5" or "--max-shift 5".
-            const bool joined = argument != kMaxShift;
-            const bool hasValue = joined || i + 1 < arguments.size();
-            const std::string value = joined ? argument.substr(sizeof kMaxShift) : hasValue ? arguments[++i] : "";
+        } else if (argument == "--batch" || argument == "-b") {
+            settings.batch = true;
+        } else if (takeValueOption(arguments, i, "--out-dir", "-o", value, hasValue)) {
+            if (!hasValue || value.empty()) {
+                settings.request = RunSettings::Request::UsageError;
+                settings.usageError = "--out-dir needs a folder";
+                return settings;
+            }
+            settings.outDir = value;
+            settings.hasOutDir = true;
+            settings.batch = true;
+        } else if (takeValueOption(arguments, i, "--jobs", "-j", value, hasValue)) {
+            if (!hasValue || !readJobs(value, settings.jobs)) {
+                settings.request = RunSettings::Request::UsageError;
+                settings.usageError = "--jobs needs a number of files at once, 0 to 256: \"" + value + "\"";
+                return settings;
+            }
+        } else if (takeValueOption(arguments, i, "--max-shift", "", value, hasValue)) {
             if (!hasValue || !readMilliseconds(value, settings.maxShiftMs)) {
                 settings.request = RunSettings::Request::UsageError;
                 settings.usageError = "--max-shift needs a number of milliseconds, 0 or more: \"" + value + "\"";
@@ -119,6 +161,7 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
         } else {
             settings.inputPath = argument;
             settings.hasInputPath = true;
+            settings.paths.push_back(argument);
         }
     }
     return settings;

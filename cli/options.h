@@ -8,6 +8,7 @@
 namespace vorlanthe {
 
 constexpr std::uint16_t kNoFormatAsked = 65535;
+constexpr unsigned kMaxJobs = 256;
 
 struct RunSettings {
     enum class Request { Run, Help, Version, UsageError };
@@ -23,6 +24,12 @@ struct RunSettings {
     // --max-shift: the timing budget in milliseconds that chooses the division
     // instead of /T; negative when not asked for.
     double maxShiftMs = -1;
+    // Every path argument in order; inputPath is the last, the one a plain run reads.
+    std::vector<std::string> paths;
+    bool batch = false;      // --batch, -b, or implied by --out-dir
+    bool hasOutDir = false;  // --out-dir, -o
+    std::string outDir;
+    unsigned jobs = 1;  // --jobs, -j: files at once; 0 for one per processor
     std::string usageError;  // with Request::UsageError: what was wrong
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "batch/batch_run.h"
 #include "cli/output_path.h"
 #include "passes/channel_reduction.h"
 #include "passes/meta_filter.h"
@@ -20,7 +21,6 @@ namespace vorlanthe {
 
 namespace {
 
-const char kBanner[] = "Vorlanthe v1.3";
 const char kNoPath[] = "midiファイルを指定して！";
 const char kUsage[] = "Vorlanthe FilePath(\"*.mid\")";
 const char kConverting[] = "変換中";
@@ -184,7 +184,14 @@ int runVorlanthe(const std::vector<std::string>& arguments) {
     }
 
     setQuietConsole(settings.quiet);
-    const int status = settings.hasInputPath ? convertWithProgress(settings) : usageWithoutPath();
+    int status = kExitUsage;
+    if (!settings.hasInputPath) {
+        status = usageWithoutPath();
+    } else if (settings.batch) {
+        status = runBatch(settings);
+    } else {
+        status = convertWithProgress(settings);
+    }
     setQuietConsole(false);
     return status;
 }

@@ -11,6 +11,8 @@
 
 namespace vorlanthe {
 
+inline constexpr char kBanner[] = "Vorlanthe v1.3";
+
 // Exit statuses of a run.
 constexpr int kExitSuccess = 0;
 constexpr int kExitPartial = 1;   // the input was damaged; what was read is written

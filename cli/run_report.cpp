@@ -20,9 +20,7 @@ std::string sizeLine(const RunReport& report) {
     if (!report.written) return line + "no output";
     line += std::to_string(report.bytesOut) + " out";
     if (report.bytesIn == 0) return line;
-    const double change = 100.0 * (static_cast<double>(report.bytesIn) - static_cast<double>(report.bytesOut)) /
-                          static_cast<double>(report.bytesIn);
-    return line + ", " + formatted("%.1f", change >= 0 ? change : -change) + (change >= 0 ? "% smaller" : "% larger");
+    return line + ", " + sizeChange(report.bytesIn, report.bytesOut);
 }
 
 std::string timingLine(const RunReport& report) {
@@ -46,6 +44,12 @@ std::string removedLine(const RunReport& report) {
 }
 
 }  // namespace
+
+std::string sizeChange(std::uint64_t bytesIn, std::uint64_t bytesOut) {
+    const double change = 100.0 * (static_cast<double>(bytesIn) - static_cast<double>(bytesOut)) /
+                          static_cast<double>(bytesIn);
+    return formatted("%.1f", change >= 0 ? change : -change) + (change >= 0 ? "% smaller" : "% larger");
+}
 
 void printRunReport(const RunReport& report) {
     writeConsoleLine(sizeLine(report));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "passes/meta_filter.h"
 
@@ -22,6 +23,9 @@ struct RunReport {
     std::uint32_t redundantEvents = 0;
     std::uint32_t tracksRemoved = 0;
 };
+
+// "18.5% smaller" or "3.0% larger"; bytesIn is not 0.
+std::string sizeChange(std::uint64_t bytesIn, std::uint64_t bytesOut);
 
 // Three console lines beginning "report: ".
 void printRunReport(const RunReport& report);

@@ -225,6 +225,10 @@ void writeConsoleLine(std::string_view utf8) {
 
 void writeConsolePiece(std::string_view utf8) { emit(consoleText(utf8)); }
 
+void writeConsoleBytes(std::string_view bytes) {
+    if (!bytes.empty()) emit(bytes);
+}
+
 void writeConsoleBytesLine(std::string bytes) {
     bytes += '\n';
     emit(bytes);
@@ -250,14 +254,26 @@ void captureThreadConsole(std::string* buffer) { tCapture = buffer; }
 
 std::string systemErrorText(int systemError) { return std::generic_category().message(systemError); }
 
-void writeProblemLine(std::string_view utf8, FileSide side, int systemError) {
-    writeConsoleLine(utf8);
+void writeProblemLine(std::string_view utf8, FileSide side, std::string_view reason) {
+    writeProblemBytesLine(consoleText(utf8), side, reason);
+}
+
+void writeProblemBytesLine(std::string bytes, FileSide side, std::string_view reason) {
+    writeConsoleBytesLine(std::move(bytes));
     if (tContext == nullptr) return;
     const std::string& path = side == FileSide::Input ? tContext->inputPath : tContext->outputPath;
     std::string line = consoleText(side == FileSide::Input ? "  input: " : "  output: ");
-    line += shownFileText(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());
-    if (systemError != 0) line += consoleText(": " + systemErrorText(systemError));
+    line += shownPath(path);
+    if (!reason.empty()) line += consoleText(": " + std::string(reason));
     writeConsoleBytesLine(std::move(line));
+}
+
+void writeProblemLine(std::string_view utf8, FileSide side, int systemError) {
+    writeProblemLine(utf8, side, systemError != 0 ? systemErrorText(systemError) : std::string());
+}
+
+std::string shownPath(const std::string& path) {
+    return shownFileText(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());
 }
 
 }  // namespace vorlanthe

@@ -50,6 +50,8 @@ void writeInfoBytesLine(std::string bytes);
 void writeConsolePiece(std::string_view utf8);
 // A line already in console bytes (built from consoleText and shownFileText).
 void writeConsoleBytesLine(std::string bytes);
+// Console bytes as they are: whole lines gathered elsewhere.
+void writeConsoleBytes(std::string_view bytes);
 
 // The file a thread is converting, for lines about it. Set by runs that name their
 // files (batch mode, --quiet); lines of a thread without one are as they always were.
@@ -68,6 +70,13 @@ enum class FileSide { Input, Output };
 // is followed by a line naming the file, the side and, when the system gave one
 // (an errno value, not 0), its reason: "  input: song.mid: Permission denied".
 void writeProblemLine(std::string_view utf8, FileSide side, int systemError = 0);
+// The same with a reason of the program's own (English, UTF-8).
+void writeProblemLine(std::string_view utf8, FileSide side, std::string_view reason);
+// The same with the line already in console bytes.
+void writeProblemBytesLine(std::string bytes, FileSide side, std::string_view reason);
+
+// A path as safe console bytes, like text from a file.
+std::string shownPath(const std::string& path);
 
 // The system's text for an errno value ("No such file or directory").
 std::string systemErrorText(int systemError);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/signal_cleanup.h"
 
@@ -13,33 +14,64 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The path is copied outside the handler; the handler only reads it.
-std::atomic<char*> gPath{nullptr};
-static_assert(std::atomic<char*>::is_always_lock_free, "the handler reads the path without a lock");
+// A slot per thread that writes files. Paths are copied outside the handler; the
+// handler only reads them.
+constexpr int kSlots = 1024;
+std::atomic<char*> gPaths[kSlots];
+std::atomic<int> gSlotsTaken{0};
+thread_local int tSlot = -1;
+static_assert(std::atomic<char*>::is_always_lock_free, "the handler reads the paths without a lock");
 
-extern "C" void removeAndEnd(int signalNumber) {
+// Handlers reading the paths right now: a path is freed only when none is.
+std::atomic<int> gReaders{0};
+std::atomic<bool> gDeferFirst{false};
+std::atomic<int> gAsked{0};
+
+extern "C" void onInterrupt(int signalNumber) {
     const int savedErrno = errno;
-    if (const char* path = gPath.load()) ::unlink(path);
+    int none = 0;
+    if (gDeferFirst.load() && gAsked.compare_exchange_strong(none, signalNumber)) {
+        errno = savedErrno;
+        return;
+    }
+    gReaders.fetch_add(1);
+    const int slots = gSlotsTaken.load();
+    for (int i = 0; i < slots && i < kSlots; ++i) {
+        if (const char* path = gPaths[i].load()) ::unlink(path);
+    }
     // Ended by the signal itself, so the parent sees the usual status.
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
+    gReaders.fetch_sub(1);
     errno = savedErrno;
 }
 
 void installHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) return;
     for (int signalNumber : kSignals) {
         struct sigaction current {};
         // A signal ignored when the program started (nohup) stays ignored.
         if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
-        action.sa_handler = removeAndEnd;
+        action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
         for (int other : kSignals) sigaddset(&action.sa_mask, other);
         ::sigaction(signalNumber, &action, nullptr);
     }
+}
+
+std::atomic<char*>& pathSlot() {
+    if (tSlot < 0) tSlot = gSlotsTaken.fetch_add(1);
+    // Past the last slot (never with the threads a run starts) threads share it.
+    return gPaths[tSlot < kSlots ? tSlot : kSlots - 1];
+}
+
+// Frees a path no handler can be reading any more.
+void retire(char* path) {
+    if (path == nullptr) return;
+    while (gReaders.load() != 0) std::this_thread::yield();
+    delete[] path;
 }
 
 }  // namespace
@@ -48,14 +80,21 @@ void removeOnSignal(const std::string& path) {
     installHandlers();
     char* copy = new char[path.size() + 1];
     std::memcpy(copy, path.c_str(), path.size() + 1);
-    delete[] gPath.exchange(copy);
+    retire(pathSlot().exchange(copy));
 }
 
-void forgetRemovalOnSignal() { delete[] gPath.exchange(nullptr); }
+void forgetRemovalOnSignal() { retire(pathSlot().exchange(nullptr)); }
+
+void deferFirstInterrupt() {
+    gDeferFirst.store(true);
+    installHandlers();
+}
+
+int interruptAsked() { return gAsked.load(); }
 
 namespace {
 
-sigset_t gHeldFrom;
+thread_local sigset_t tHeldFrom;
 
 }  // namespace
 
@@ -63,9 +102,9 @@ InterruptsHeld::InterruptsHeld() {
     sigset_t interrupts;
     sigemptyset(&interrupts);
     for (int signalNumber : kSignals) sigaddset(&interrupts, signalNumber);
-    ::sigprocmask(SIG_BLOCK, &interrupts, &gHeldFrom);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &tHeldFrom);
 }
 
-InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &gHeldFrom, nullptr); }
+InterruptsHeld::~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &tHeldFrom, nullptr); }
 
 }  // namespace vorlanthe

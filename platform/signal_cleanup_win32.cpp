@@ -6,6 +6,8 @@ namespace vorlanthe {
 
 void removeOnSignal(const std::string&) {}
 void forgetRemovalOnSignal() {}
+void deferFirstInterrupt() {}
+int interruptAsked() { return 0; }
 InterruptsHeld::InterruptsHeld() = default;
 InterruptsHeld::~InterruptsHeld() = default;
 

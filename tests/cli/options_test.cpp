@@ -109,6 +109,59 @@ TEST(ReadArguments, MaxShiftTakesMillisecondsEitherWay) {
     }
 }
 
+TEST(ReadArguments, BatchOptionsEitherWay) {
+    const RunSettings plain = readArguments({"a.mid", "b.mid"});
+    EXPECT_FALSE(plain.batch);
+    EXPECT_EQ(plain.inputPath, "b.mid");
+    EXPECT_EQ(plain.paths, (std::vector<std::string>{"a.mid", "b.mid"}));
+    EXPECT_EQ(plain.jobs, 1u);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        bool hasOutDir;
+        std::string outDir;
+        unsigned jobs;
+    };
+    const Case cases[] = {
+        {{"--batch", "a.mid", "b.mid"}, false, "", 1},
+        {{"a.mid", "-b", "b.mid"}, false, "", 1},
+        {{"-o", "out", "a.mid", "b.mid"}, true, "out", 1},  // implies --batch
+        {{"a.mid", "--out-dir=out dir", "b.mid"}, true, "out dir", 1},
+        {{"--out-dir", "out", "a.mid", "b.mid"}, true, "out", 1},
+        {{"-b", "--jobs", "3", "a.mid", "b.mid"}, false, "", 3},
+        {{"-b", "a.mid", "-j", "0", "b.mid"}, false, "", 0},
+        {{"a.mid", "--jobs=2", "-b", "b.mid"}, false, "", 2},
+    };
+    for (const Case& c : cases) {
+        const RunSettings settings = readArguments(c.arguments);
+        EXPECT_EQ(settings.request, RunSettings::Request::Run) << c.arguments[0];
+        EXPECT_TRUE(settings.batch) << c.arguments[0];
+        EXPECT_EQ(settings.paths, (std::vector<std::string>{"a.mid", "b.mid"})) << c.arguments[0];
+        EXPECT_EQ(settings.hasOutDir, c.hasOutDir) << c.arguments[0];
+        EXPECT_EQ(settings.outDir, c.outDir) << c.arguments[0];
+        EXPECT_EQ(settings.jobs, c.jobs) << c.arguments[0];
+    }
+
+    // Joined short forms stay paths: a file may be called "-old.mid".
+    const RunSettings joined = readArguments({"-old.mid", "-j2"});
+    EXPECT_FALSE(joined.batch);
+    EXPECT_EQ(joined.paths, (std::vector<std::string>{"-old.mid", "-j2"}));
+
+    const std::pair<std::vector<std::string>, std::string> errors[] = {
+        {{"a.mid", "-o"}, "--out-dir needs a folder"},
+        {{"--out-dir=", "a.mid"}, "--out-dir needs a folder"},
+        {{"-b", "a.mid", "--jobs"}, "--jobs needs a number of files at once, 0 to 256: \"\""},
+        {{"-b", "--jobs", "x", "a.mid"}, "--jobs needs a number of files at once, 0 to 256: \"x\""},
+        {{"-b", "--jobs=-1", "a.mid"}, "--jobs needs a number of files at once, 0 to 256: \"-1\""},
+        {{"-b", "-j", "99999", "a.mid"}, "--jobs needs a number of files at once, 0 to 256: \"99999\""},
+    };
+    for (const auto& [arguments, message] : errors) {
+        const RunSettings settings = readArguments(arguments);
+        EXPECT_EQ(settings.request, RunSettings::Request::UsageError) << message;
+        EXPECT_EQ(settings.usageError, message);
+    }
+}
+
 TEST(ReadArguments, HelpAndVersionWinWherever) {
     EXPECT_EQ(readArguments({"song.mid", "--help"}).request, RunSettings::Request::Help);
     EXPECT_EQ(readArguments({"-h"}).request, RunSettings::Request::Help);

@@ -1,0 +1,173 @@
+#include "batch/batch_plan.h"
+
+#include <map>
+
+#include "batch/folder_walk.h"
+#include "cli/output_path.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
+#include "smf_read/read_messages.h"
+#include "smf_write/write_messages.h"
+
+namespace vorlanthe {
+
+namespace {
+
+const char kNotRegular[] = "not a regular file";
+const char kSameInput[] = "skipped: the same file as ";
+const char kReplacesInput[] = "not converted: its output would replace an input of this batch: ";
+const char kSameOutput[] = "not converted: its output is that of ";
+
+// Where a path puts a file: its folder, by identity, and its name as the system
+// compares names. Two spellings of one place are equal.
+struct Location {
+    FileIdentity folder;
+    std::string nameKey;
+    bool operator<(const Location& other) const {
+        return folder == other.folder ? nameKey < other.nameKey : folder < other.folder;
+    }
+};
+
+std::string folderOf(const std::string& path) {
+    const std::string folder = path.substr(0, fileNameStart(path));
+    return folder.empty() ? std::string(".") : folder;
+}
+
+std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path)); }
+
+// False when the folder does not stand (then nothing can be there to replace).
+bool locate(const std::string& path, Location& location) {
+    const PathFacts folder = inspectPath(folderOf(path));
+    if (folder.kind != PathKind::Folder || fileNameOf(path).empty()) return false;
+    location = {folder.identity, fileNameKey(fileNameOf(path))};
+    return true;
+}
+
+void fail(BatchFile& file, const char* problem, FileSide side, const std::string& reason) {
+    file.verdict = BatchFile::Verdict::Fail;
+    file.problem = problem;
+    file.side = side;
+    file.reason = reason;
+}
+
+class Planner {
+public:
+    explicit Planner(const RunSettings& settings) : settings_(settings) {}
+
+    BatchPlan plan() {
+        if (settings_.hasOutDir) {
+            outDirMade_ = makeFolders(settings_.outDir, outDirError_);
+            if (outDirMade_) outDir_ = inspectPath(settings_.outDir).identity;
+        }
+        for (const std::string& path : settings_.paths) addArgument(path);
+        refuseCollisions();
+        return std::move(plan_);
+    }
+
+private:
+    void addArgument(const std::string& path) {
+        const PathFacts facts = inspectPath(path);
+        if (facts.kind != PathKind::Folder) {
+            BatchFile& file = add(path, fileNameOf(path));
+            // A pipe or device would be read until it ends, if ever.
+            if (facts.kind == PathKind::Other) fail(file, read_messages::kOpenFailed, FileSide::Input, kNotRegular);
+            return;
+        }
+        WalkRules rules;
+        rules.skipOwnOutputs = !settings_.hasOutDir;
+        rules.hasExcludedFolder = outDirMade_;
+        rules.excludedFolder = outDir_;
+        FolderWalk walk;
+        int error = 0;
+        if (!walkFolder(path, rules, walk, error)) {
+            BatchFile& file = add(path, "");
+            fail(file, read_messages::kOpenFailed, FileSide::Input, systemErrorText(error));
+            return;
+        }
+        for (const FoundFile& found : walk.files) {
+            BatchFile& file = add(found.path, found.relativePath);
+            if (found.unreadable != 0) {
+                fail(file, read_messages::kOpenFailed, FileSide::Input, systemErrorText(found.unreadable));
+            }
+        }
+        plan_.ownOutputsSkipped += walk.ownOutputsSkipped;
+    }
+
+    // The file with its output: below the output folder at relativePath, or
+    // beside the input.
+    BatchFile& add(const std::string& inputPath, const std::string& relativePath) {
+        BatchFile file;
+        file.inputPath = inputPath;
+        if (!settings_.hasOutDir) {
+            if (!makeOutputPath(inputPath, file.outputPath)) file.outputPath.clear();
+        } else if (!relativePath.empty()) {
+            file.outputPath = joinPath(settings_.outDir, relativePath);
+            int error = outDirError_;
+            if (!outDirMade_ || !makeFolders(folderOf(file.outputPath), error)) {
+                fail(file, write_messages::kOpenFailed, FileSide::Output, systemErrorText(error));
+            }
+        }
+        plan_.files.push_back(std::move(file));
+        return plan_.files.back();
+    }
+
+    // Inputs named twice are converted once; no output may land on an input or on
+    // another file's output.
+    void refuseCollisions() {
+        std::map<FileIdentity, std::size_t> inputFiles;
+        std::map<Location, std::size_t> inputPlaces;
+        for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+            BatchFile& file = plan_.files[i];
+            if (file.verdict != BatchFile::Verdict::Convert) continue;
+            const PathFacts facts = inspectPath(file.inputPath);
+            if (facts.kind == PathKind::File) {
+                const auto [earlier, isNew] = inputFiles.emplace(facts.identity, i);
+                if (!isNew) {
+                    file.verdict = BatchFile::Verdict::Skip;
+                    file.problem = kSameInput;
+                    file.otherPath = plan_.files[earlier->second].inputPath;
+                    continue;
+                }
+            }
+            Location place;
+            if (locate(file.inputPath, place)) inputPlaces.emplace(place, i);
+        }
+        std::map<Location, std::size_t> outputPlaces;
+        for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+            BatchFile& file = plan_.files[i];
+            Location place;
+            if (file.verdict != BatchFile::Verdict::Convert || !locate(file.outputPath, place)) continue;
+            std::string replaced;
+            const auto input = inputPlaces.find(place);
+            if (input != inputPlaces.end()) {
+                replaced = plan_.files[input->second].inputPath;
+            } else if (const PathFacts existing = inspectPath(file.outputPath); existing.kind == PathKind::File) {
+                // Another name of an input: a hard link.
+                const auto same = inputFiles.find(existing.identity);
+                if (same != inputFiles.end()) replaced = plan_.files[same->second].inputPath;
+            }
+            if (!replaced.empty()) {
+                fail(file, kReplacesInput, FileSide::Output, "");
+                file.otherPath = replaced;
+                continue;
+            }
+            const auto [earlier, isNew] = outputPlaces.emplace(place, i);
+            if (!isNew) {
+                fail(file, kSameOutput, FileSide::Output, "");
+                file.otherPath = plan_.files[earlier->second].inputPath;
+            }
+        }
+    }
+
+    const RunSettings& settings_;
+    BatchPlan plan_;
+    bool outDirMade_ = false;
+    int outDirError_ = 0;
+    FileIdentity outDir_;
+};
+
+}  // namespace
+
+BatchPlan planBatch(const RunSettings& settings) { return Planner(settings).plan(); }
+
+}  // namespace vorlanthe

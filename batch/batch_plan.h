@@ -1,0 +1,41 @@
+#pragma once
+// What a batch run will do with each file, decided before any is converted: the
+// files in order, their outputs, and those that must not be written.
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "platform/console.h"
+
+namespace vorlanthe {
+
+struct BatchFile {
+    enum class Verdict {
+        Convert,
+        Fail,  // not converted: problem says why
+        Skip,  // the same file as an earlier one of the run
+    };
+    std::string inputPath;
+    std::string outputPath;  // empty when no output name can be made
+    Verdict verdict = Verdict::Convert;
+    // For Fail and Skip: the line to print in the file's turn, the program's text
+    // (UTF-8) and then, when set, another file's path.
+    std::string problem;
+    std::string otherPath;
+    // For Fail: the file and side the line is about, and the reason (errno text).
+    FileSide side = FileSide::Input;
+    std::string reason;
+};
+
+struct BatchPlan {
+    std::vector<BatchFile> files;
+    std::size_t ownOutputsSkipped = 0;  // "X_.ext" beside "X.ext" in a walked folder
+};
+
+// Walks the folders among settings.paths, names every output (creating the output
+// folders they need), and fails every file whose output would replace an input of
+// the run or the output of an earlier file, comparing files, not spellings.
+BatchPlan planBatch(const RunSettings& settings);
+
+}  // namespace vorlanthe

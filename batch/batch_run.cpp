@@ -1,0 +1,180 @@
+#include "batch/batch_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_plan.h"
+#include "batch/batch_summary.h"
+#include "cli/pipeline.h"
+#include "platform/console.h"
+#include "platform/signal_cleanup.h"
+
+namespace vorlanthe {
+
+namespace {
+
+const char kNoMidiFile[] = "no MIDI file found";
+const char kInterrupted[] = "interrupted: the files not begun were left as they were";
+
+struct FileResult {
+    BatchFile::Verdict verdict = BatchFile::Verdict::Fail;
+    int status = kExitNoOutput;
+    RunReport report;
+    std::string console;  // from a worker thread: its lines, printed in turn
+};
+
+// One planned file: the line naming it, then its conversion or what stops it.
+FileResult processFile(const RunSettings& settings, const BatchFile& file, std::size_t number, std::size_t total) {
+    FileResult result;
+    result.verdict = file.verdict;
+    FileContext context{file.inputPath, file.outputPath, {}};
+    const std::string header =
+        consoleText("[" + std::to_string(number) + "/" + std::to_string(total) + "] ") + shownPath(file.inputPath);
+    // Quiet, a file is named only when something is said about it.
+    if (settings.quiet) context.pendingHeader = header + "\n";
+    setFileContext(&context);
+    writeInfoBytesLine(header);
+    switch (file.verdict) {
+        case BatchFile::Verdict::Convert:
+            result.status = convertOneFile(settings, file.inputPath, file.outputPath, result.report);
+            break;
+        case BatchFile::Verdict::Skip: writeInfoBytesLine(consoleText(file.problem) + shownPath(file.otherPath)); break;
+        case BatchFile::Verdict::Fail:
+            writeProblemBytesLine(consoleText(file.problem) + (file.otherPath.empty() ? "" : shownPath(file.otherPath)),
+                                  file.side, file.reason);
+            break;
+    }
+    setFileContext(nullptr);
+    return result;
+}
+
+void count(BatchTally& tally, const FileResult& result) {
+    switch (result.verdict) {
+        case BatchFile::Verdict::Convert: countConverted(tally, result.status, result.report); break;
+        case BatchFile::Verdict::Skip: ++tally.skipped; break;
+        case BatchFile::Verdict::Fail: ++tally.failed; break;
+    }
+}
+
+// Files one after another on this thread, their lines going out as they come.
+void convertInTurn(const RunSettings& settings, const BatchPlan& plan, BatchTally& tally) {
+    for (std::size_t i = 0; i < plan.files.size() && interruptAsked() == 0; ++i) {
+        count(tally, processFile(settings, plan.files[i], i + 1, plan.files.size()));
+    }
+}
+
+// Files on worker threads, each taking the next file not begun. This thread
+// prints each file's lines as soon as every earlier file's are out.
+class Workers {
+public:
+    Workers(const RunSettings& settings, const BatchPlan& plan)
+        : settings_(settings), plan_(plan), results_(plan.files.size()), done_(plan.files.size(), false) {}
+
+    void run(unsigned threads, BatchTally& tally) {
+        std::vector<std::thread> workers;
+        {
+            // Interrupts stay with this thread, which decides what to do with them.
+            const InterruptsHeld held;
+            for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+        }
+        std::size_t printed = 0;
+        while (printed < results_.size()) {
+            if (!waitFor(printed)) {
+                if (interruptAsked() != 0) break;
+                continue;
+            }
+            print(printed++, tally);
+        }
+        stop_ = true;
+        for (std::thread& worker : workers) worker.join();
+        // Files begun before an interrupt are finished: their lines and counts too.
+        while (printed < results_.size() && done_[printed]) print(printed++, tally);
+    }
+
+private:
+    void work() {
+        while (!stop_) {
+            const std::size_t i = next_++;
+            if (i >= results_.size()) return;
+            std::string console;
+            captureThreadConsole(&console);
+            FileResult result;
+            try {
+                result = processFile(settings_, plan_.files[i], i + 1, plan_.files.size());
+            } catch (...) {
+                // Out of memory outside the conversion, for the lines themselves.
+                result.verdict = BatchFile::Verdict::Fail;
+            }
+            captureThreadConsole(nullptr);
+            result.console = std::move(console);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            results_[i] = std::move(result);
+            done_[i] = true;
+            changed_.notify_all();
+        }
+    }
+
+    // True once the file is done; false after a while without, to look for interrupts.
+    bool waitFor(std::size_t i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return done_[i]; });
+    }
+
+    void print(std::size_t i, BatchTally& tally) {
+        FileResult result;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            result = std::move(results_[i]);
+        }
+        writeConsoleBytes(result.console);
+        count(tally, result);
+    }
+
+    const RunSettings& settings_;
+    const BatchPlan& plan_;
+    std::vector<FileResult> results_;
+    std::vector<bool> done_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+};
+
+unsigned threadsFor(unsigned jobs, std::size_t files) {
+    if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(jobs, files));
+}
+
+}  // namespace
+
+int runBatch(const RunSettings& settings) {
+    const auto started = std::chrono::steady_clock::now();
+    writeInfoLine(kBanner);
+    // The first interrupt lets the files begun finish, then the summary.
+    deferFirstInterrupt();
+    const BatchPlan plan = planBatch(settings);
+    BatchTally tally;
+    tally.skipped = plan.ownOutputsSkipped;
+    if (plan.files.empty()) writeConsoleLine(kNoMidiFile);
+    const unsigned threads = threadsFor(settings.jobs, plan.files.size());
+    if (interruptAsked() != 0) {
+        // Stopped while the folders were walked: nothing begun.
+    } else if (threads > 1) {
+        Workers(settings, plan).run(threads, tally);
+    } else {
+        convertInTurn(settings, plan, tally);
+    }
+    const int interrupt = interruptAsked();
+    if (interrupt != 0) writeConsoleLine(kInterrupted);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    writeConsoleLine(summaryLine(tally, seconds.count()));
+    if (interrupt != 0) return 128 + interrupt;
+    return plan.files.empty() ? kExitNoOutput : batchExitStatus(tally);
+}
+
+}  // namespace vorlanthe

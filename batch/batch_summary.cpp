@@ -1,0 +1,40 @@
+#include "batch/batch_summary.h"
+
+#include <cstdio>
+
+#include "cli/pipeline.h"
+
+namespace vorlanthe {
+
+void countConverted(BatchTally& tally, int status, const RunReport& report) {
+    if (status == kExitSuccess) {
+        ++tally.full;
+    } else if (status == kExitPartial) {
+        ++tally.partial;
+    } else {
+        ++tally.failed;
+    }
+    if (report.written) {
+        tally.bytesIn += report.bytesIn;
+        tally.bytesOut += report.bytesOut;
+    }
+}
+
+std::string summaryLine(const BatchTally& tally, double seconds) {
+    std::string line = "batch: " + std::to_string(tally.full) + " in full, " + std::to_string(tally.partial) +
+                       " partial, " + std::to_string(tally.failed) + " failed, " + std::to_string(tally.skipped) +
+                       " skipped; " + std::to_string(tally.bytesIn) + " bytes in, " + std::to_string(tally.bytesOut) +
+                       " out";
+    if (tally.bytesIn != 0) line += ", " + sizeChange(tally.bytesIn, tally.bytesOut);
+    char time[32];
+    std::snprintf(time, sizeof time, "; %.2f s", seconds);
+    return line + time;
+}
+
+int batchExitStatus(const BatchTally& tally) {
+    if (tally.failed != 0) return kExitNoOutput;
+    if (tally.partial != 0) return kExitPartial;
+    return kExitSuccess;
+}
+
+}  // namespace vorlanthe
