@@ -83,12 +83,8 @@ public:
             for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
         }
         std::size_t printed = 0;
-        while (printed < results_.size()) {
-            if (!waitFor(printed)) {
-                if (interruptAsked() != 0) break;
-                continue;
-            }
-            print(printed++, tally);
+        while (printed < results_.size() && interruptAsked() == 0) {
+            if (waitFor(printed)) print(printed++, tally);
         }
         stop_ = true;
         for (std::thread& worker : workers) worker.join();
@@ -98,7 +94,7 @@ public:
 
 private:
     void work() {
-        while (!stop_) {
+        while (!stop_ && interruptAsked() == 0) {
             const std::size_t i = next_++;
             if (i >= results_.size()) return;
             std::string console;
