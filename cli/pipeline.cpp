@@ -44,14 +44,25 @@ const char kOptionsHelp[] =
     "  --max-shift MS  instead of /T, the smallest time base at which no event plays\n"
     "         more than MS milliseconds from where it played (0: exactly where)\n"
     "  -q, --quiet  no banner, trace, text events or progress: only warnings, failures\n"
-    "         and what --report asks for\n"
+    "         (each followed by the file and the reason), what --report asks for and\n"
+    "         a batch's summary\n"
+    "  -b, --batch  convert every path, not only the last; a folder means every\n"
+    "         .mid, .midi, .kar and .smf file below it (links to folders not followed;\n"
+    "         without -o, X_.ext beside X.ext is left out: it is an earlier output)\n"
+    "  -o, --out-dir DIR  a batch written into DIR under the inputs' own names,\n"
+    "         mirroring a folder's tree; DIR is made when missing (implies --batch)\n"
+    "  -j, --jobs N  with --batch: convert N files at once (0: one per processor)\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
     "With several paths only the last one is read.\n"
     "Exit status: 0 converted in full; 1 the input was damaged, what could be read\n"
     "was written; 2 nothing was written (an earlier output is left as it was);\n"
-    "255 no input path was given.\n";
+    "255 no input path was given.\n"
+    "A batch: 0 every file in full; 1 some partial, none failed; 2 some failed or no\n"
+    "MIDI file found; 130 or 143 stopped by an interrupt. No output ever replaces an\n"
+    "input of the batch or another of its outputs.\n"
+    "Example: vorlanthe -o small -j 2 music\n";
 
 // --help and --version talk to standard output, so they can be paged or piped.
 void printToStandardOutput(const std::string& utf8) {

@@ -2,7 +2,8 @@
 # Runs the Windows program under Wine, in the locale LANG gives it, on copies of
 # the example under names from several scripts, and checks that each output
 # appears beside its input with the same bytes as a run on an ASCII name; then
-# that "*.mid" is expanded by the program and "/?" shows the help.
+# that "*.mid" is expanded by the program, "/?" shows the help, and a batch walks
+# folders of such names.
 #   windows_file_names.sh PROGRAM.exe EXAMPLE.mid SCRATCH
 set -euo pipefail
 program=$1; example=$2; scratch=$3/file-names-${LANG%%.*}
@@ -31,5 +32,22 @@ mkdir wild; cp "$example" wild/a.mid; cp "$example" wild/b.mid
 test -f wild/b_.mid && test ! -e wild/a_.mid || { echo "'*.mid' was not expanded:"; ls wild; exit 1; }
 passed=$((passed + 1))
 wine "$program" '/?' 2>/dev/null | tr -d '\r' | grep -q "^  /T<n>"
+passed=$((passed + 1))
+
+# A batch walks a folder of such names (UTF-16 from the system), mirrors it into
+# an output folder with -j 2, and a second run beside the inputs converts the same files.
+mkdir -p tree/曲集/Größe tree/ピアノ
+for name in tree/曲集/表.mid tree/曲集/Größe/café.MID tree/ピアノ/🎵.kar; do cp "$example" "$name"; done
+echo "no MIDI" > tree/notes.txt
+wine "$program" -b -j 2 -o out tree 2> console.txt || { echo "batch: exit status $?"; cat console.txt; exit 1; }
+for name in 曲集/表.mid 曲集/Größe/café.MID ピアノ/🎵.kar; do
+  cmp ascii_.mid "out/$name" || { echo "out/$name differs"; ls -R out; exit 1; }
+done
+tr -d '\r' < console.txt | tail -n 1 | grep -q "^batch: 3 in full, 0 partial, 0 failed, 0 skipped;"
+wine "$program" --batch tree 2>/dev/null
+wine "$program" --batch tree 2> console.txt
+tr -d '\r' < console.txt | tail -n 1 | grep -q "^batch: 3 in full, 0 partial, 0 failed, 3 skipped;" ||
+  { echo "second batch:"; cat console.txt; exit 1; }
+cmp ascii_.mid "tree/ピアノ/🎵_.kar"
 passed=$((passed + 1))
 echo "windows file names ($LANG): $passed passed, 0 failed"
