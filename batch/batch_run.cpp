@@ -25,7 +25,7 @@ struct FileResult {
     BatchFile::Verdict verdict = BatchFile::Verdict::Fail;
     int status = kExitNoOutput;
     RunReport report;
-    std::string console;  // from a worker thread: its lines, printed in turn
+    std::string console;  // its lines, printed in turn
 };
 
 // One planned file: the line naming it, then its conversion or what stops it.
@@ -61,10 +61,29 @@ void count(BatchTally& tally, const FileResult& result) {
     }
 }
 
-// Files one after another on this thread, their lines going out as they come.
+// The file with its lines gathered, to go out in one write when it is done (a
+// write per line costs a fifth of the time on small files).
+FileResult processGathered(const RunSettings& settings, const BatchPlan& plan, std::size_t i) {
+    std::string console;
+    captureThreadConsole(&console);
+    FileResult result;
+    try {
+        result = processFile(settings, plan.files[i], i + 1, plan.files.size());
+    } catch (...) {
+        // Out of memory outside the conversion, for the lines themselves.
+        result.verdict = BatchFile::Verdict::Fail;
+    }
+    captureThreadConsole(nullptr);
+    result.console = std::move(console);
+    return result;
+}
+
+// Files one after another on this thread.
 void convertInTurn(const RunSettings& settings, const BatchPlan& plan, BatchTally& tally) {
     for (std::size_t i = 0; i < plan.files.size() && interruptAsked() == 0; ++i) {
-        count(tally, processFile(settings, plan.files[i], i + 1, plan.files.size()));
+        const FileResult result = processGathered(settings, plan, i);
+        writeConsoleBytes(result.console);
+        count(tally, result);
     }
 }
 
@@ -97,27 +116,19 @@ private:
         while (!stop_ && interruptAsked() == 0) {
             const std::size_t i = next_++;
             if (i >= results_.size()) return;
-            std::string console;
-            captureThreadConsole(&console);
-            FileResult result;
-            try {
-                result = processFile(settings_, plan_.files[i], i + 1, plan_.files.size());
-            } catch (...) {
-                // Out of memory outside the conversion, for the lines themselves.
-                result.verdict = BatchFile::Verdict::Fail;
-            }
-            captureThreadConsole(nullptr);
-            result.console = std::move(console);
+            FileResult result = processGathered(settings_, plan_, i);
             const std::lock_guard<std::mutex> lock(mutex_);
             results_[i] = std::move(result);
             done_[i] = true;
-            changed_.notify_all();
+            // Only the file printed next is waited for: other files wake nobody.
+            if (i == awaited_) changed_.notify_one();
         }
     }
 
     // True once the file is done; false after a while without, to look for interrupts.
     bool waitFor(std::size_t i) {
         std::unique_lock<std::mutex> lock(mutex_);
+        awaited_ = i;
         return changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return done_[i]; });
     }
 
@@ -135,6 +146,7 @@ private:
     const BatchPlan& plan_;
     std::vector<FileResult> results_;
     std::vector<bool> done_;
+    std::size_t awaited_ = 0;  // the file the printing thread waits for
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<std::size_t> next_{0};

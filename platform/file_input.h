@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@ private:
     std::size_t size_ = 0;
     void* region_ = nullptr;  // memory of the system's own, where the system has it
     std::size_t regionSize_ = 0;
+    std::unique_ptr<std::uint8_t[]> small_;  // a small file's bytes
     int systemError_ = 0;
     std::vector<std::uint8_t> owned_;
 };

@@ -30,6 +30,9 @@ bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got) {
 }
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this a file is read into heap memory (the allocator's threshold for
+// mapping a block of its own is 128 KB).
+constexpr std::size_t kSmallFile = std::size_t{128} << 10;
 
 // Fresh memory for a file of size bytes. A large one is 2 MB aligned and
 // advised for huge pages: faulting it in is most of the cost of reading.
@@ -60,6 +63,7 @@ void InputFile::release() {
     if (region_ != nullptr) ::munmap(region_, regionSize_);
     region_ = nullptr;
     regionSize_ = 0;
+    small_.reset();
     owned_ = {};
     data_ = nullptr;
     size_ = 0;
@@ -91,8 +95,16 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
             ::close(fd);
             return OpenResult::Opened;
         }
-        region_ = allocateRegion(expected, regionSize_);
-        std::uint8_t* bytes = usableStart(region_, regionSize_, expected);
+        std::uint8_t* bytes = nullptr;
+        if (expected < kSmallFile) {
+            // From the heap: a mapping of its own would be unmapped again at once,
+            // which on a process with several threads stops them all for a moment.
+            small_.reset(new std::uint8_t[expected]);
+            bytes = small_.get();
+        } else {
+            region_ = allocateRegion(expected, regionSize_);
+            bytes = usableStart(region_, regionSize_, expected);
+        }
         data_ = bytes;
         // The size is the one the file had when opened: a file that grows meanwhile
         // is read as it was, one that shrinks reads short and is reported cut off.
