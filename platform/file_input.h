@@ -29,6 +29,10 @@ public:
 
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // The bytes before offset will not be read again: their memory may go back
+    // to the system (a large file's, in whole huge pages).
+    void releaseBefore(std::size_t offset);
+
     // After Failed: the errno value of the step that failed, or 0 when the system gave none.
     int systemError() const { return systemError_; }
 
@@ -46,6 +50,7 @@ private:
     void* region_ = nullptr;  // memory of the system's own, where the system has it
     std::size_t regionSize_ = 0;
     std::unique_ptr<std::uint8_t[]> small_;  // a small file's bytes
+    std::size_t released_ = 0;               // bytes given back from the start
     int systemError_ = 0;
     std::vector<std::uint8_t> owned_;
 };

@@ -59,10 +59,21 @@ std::uint8_t* usableStart(void* region, std::size_t regionSize, std::size_t size
 
 InputFile::~InputFile() { release(); }
 
+void InputFile::releaseBefore(std::size_t offset) {
+    if (region_ == nullptr || offset > size_) return;
+    const std::size_t whole = offset - offset % kHugePage;
+    if (whole <= released_) return;
+    // data_ begins a page (a huge page, for a file this large) of a region of the
+    // program's own, unmapped whole when the file is released.
+    ::madvise(const_cast<std::uint8_t*>(data_) + released_, whole - released_, MADV_DONTNEED);
+    released_ = whole;
+}
+
 void InputFile::release() {
     if (region_ != nullptr) ::munmap(region_, regionSize_);
     region_ = nullptr;
     regionSize_ = 0;
+    released_ = 0;
     small_.reset();
     owned_ = {};
     data_ = nullptr;

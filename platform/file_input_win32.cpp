@@ -14,6 +14,9 @@ namespace vorlanthe {
 
 InputFile::~InputFile() { release(); }
 
+// Read into a vector here: nothing to give back before the end.
+void InputFile::releaseBefore(std::size_t) {}
+
 void InputFile::release() {
     owned_ = {};
     data_ = nullptr;

@@ -6,15 +6,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace vorlanthe {
+
+// Told that the bytes before an offset will not be read again.
+using ReleaseConsumed = std::function<void(std::size_t offset)>;
 
 struct ByteCursor {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t position = 0;
     bool failed = false;
+    ReleaseConsumed release;  // may be empty
+    std::size_t nextRelease = static_cast<std::size_t>(-1);
 };
+
+// Every few MB the bytes read are given up, a margin behind the position (the
+// decoder steps back one byte at most).
+constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+constexpr std::size_t kReleaseMargin = std::size_t{1} << 20;
+
+inline void releaseConsumedBytes(ByteCursor& in) {
+    if (in.position < in.nextRelease) return;
+    in.release(in.position - kReleaseMargin);
+    in.nextRelease = in.position + kReleaseStep;
+}
 
 inline ByteCursor makeCursor(const std::uint8_t* data, std::size_t size) {
     ByteCursor cursor;

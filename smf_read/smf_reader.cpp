@@ -33,9 +33,13 @@ std::uint16_t bigEndian16(const std::uint8_t* bytes) {
 
 }  // namespace
 
-int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size) {
+int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release) {
     namespace msg = read_messages;
     ByteCursor in = makeCursor(data, size);
+    if (release) {
+        in.release = release;
+        in.nextRelease = kReleaseStep;
+    }
     std::uint8_t chunkHeader[8];
     if (!readBytes(in, chunkHeader, 8)) {
         writeProblemLine(msg::kFileHeaderRead, FileSide::Input);
@@ -101,7 +105,10 @@ int readSong(Song& song, const std::string& path, std::size_t* bytesRead) {
         case InputFile::OpenResult::TooLong: writeProblemLine(read_messages::kStreamTooLong, FileSide::Input); return -1;
     }
     if (bytesRead != nullptr) *bytesRead = file.size();
-    return readSongFromBytes(song, file.data(), file.size());
+    // A large file's bytes go back to the system as they are read: at the end of
+    // reading, most of the memory the run holds is the Song's.
+    return readSongFromBytes(song, file.data(), file.size(),
+                             [&file](std::size_t offset) { file.releaseBefore(offset); });
 }
 
 }  // namespace vorlanthe

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "smf_read/byte_cursor.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -14,7 +15,8 @@ namespace vorlanthe {
 // bytesRead, when given, receives the size of what was read (0 when nothing).
 int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr);
 
-// The same over a file already in memory.
-int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size);
+// The same over a file already in memory. release, when given, is told every few
+// MB which bytes will not be read again.
+int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release = {});
 
 }  // namespace vorlanthe

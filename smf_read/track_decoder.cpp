@@ -116,6 +116,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
     const auto chunkEnd = static_cast<std::int32_t>(start + chunkLength);
 
     while (static_cast<std::int32_t>(in.position) < chunkEnd) {
+        releaseConsumedBytes(in);
         const auto time = static_cast<std::uint32_t>(readVarLen(in));
         std::uint8_t byte = 0;
         if (!readByte(in, byte)) {

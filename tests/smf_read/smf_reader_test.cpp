@@ -153,3 +153,44 @@ TEST(ReadSong, OpensFilesByPath) {
         EXPECT_EQ(named.tracks.size(), 1u);
     }
 }
+
+TEST(ReadSong, ALargeFileGivesBackWhatWasReadAndReadsTheSame) {
+    // Over 8 MB, so that the bytes read go back to the system while reading: notes
+    // with running status, a long system-exclusive event past the first 8 MB, and a
+    // second track after them. Read from the file it must be what the bytes give.
+    Bytes first;
+    first.reserve(9u << 20);
+    for (std::uint32_t i = 0; first.size() < (8u << 20) + 4096; ++i) {
+        const std::uint8_t key = static_cast<std::uint8_t>(0x30 + i % 40);
+        const Bytes note = i % 1000 == 0 ? hex("01 91") + Bytes{key, 0x50} : Bytes{0x01, key, 0x50};
+        first.insert(first.end(), note.begin(), note.end());
+    }
+    const Bytes sysex = hex("00 F0 84 80 01") + Bytes(0x10000, 0x11) + hex("F7");
+    first.insert(first.end(), sysex.begin(), sysex.end());
+    const Bytes more = hex("05 92 40 70 00 FF 2F 00");
+    first.insert(first.end(), more.begin(), more.end());
+    const Bytes file = test::smfFile(1, 480, {first, hex("00 FF 01 04 'last' 10 93 24 40 00 FF 2F 00")});
+
+    test::TempDir dir;
+    test::writeFile(dir.file("large.mid"), file);
+    test::ConsoleCapture console;
+    Song fromFile;
+    ASSERT_EQ(readSong(fromFile, dir.file("large.mid")), 0);
+    Song fromBytes;
+    ASSERT_EQ(readSongFromBytes(fromBytes, file.data(), file.size()), 0);
+    ASSERT_EQ(fromFile.tracks.size(), 2u);
+    const std::vector<std::string> expected = test::songText(fromBytes);
+    EXPECT_TRUE(test::songText(fromFile) == expected);
+    // Bytes given back read as zeros: none of them may be read again.
+    Bytes scribbled = file;
+    std::size_t released = 0;
+    Song fromScribbled;
+    ASSERT_EQ(readSongFromBytes(fromScribbled, scribbled.data(), scribbled.size(),
+                                [&](std::size_t offset) {
+                                    std::fill(scribbled.begin(), scribbled.begin() + offset, 0);
+                                    released = offset;
+                                }),
+              0);
+    EXPECT_GT(released, 6u << 20);
+    EXPECT_TRUE(test::songText(fromScribbled) == expected);
+}
