@@ -78,6 +78,7 @@ struct Cursor {
     std::uint32_t time;
     std::size_t track;
     EventIndex pos;
+    EventIndex previous;  // the Event kept before pos in its Track, for erasing pos
     bool operator>(const Cursor& other) const {
         return time != other.time ? time > other.time : track > other.track;
     }
@@ -91,7 +92,9 @@ std::uint32_t dropRedundantEvents(Song& song) {
     for (Track& track : song.tracks) tracks.push_back(&track);
     std::priority_queue<Cursor, std::vector<Cursor>, std::greater<Cursor>> next;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (!isEmpty(*tracks[i])) next.push({eventAt(*tracks[i], firstEvent(*tracks[i])).time, i, firstEvent(*tracks[i])});
+        if (!isEmpty(*tracks[i])) {
+            next.push({eventAt(*tracks[i], firstEvent(*tracks[i])).time, i, firstEvent(*tracks[i]), kNoEvent});
+        }
     }
     std::array<ChannelState, 16> channels;
     std::uint32_t removed = 0;
@@ -101,15 +104,17 @@ std::uint32_t dropRedundantEvents(Song& song) {
         Track& track = *tracks[at.track];
         const EventNode& event = eventAt(track, at.pos);
         EventIndex following = nextEvent(track, at.pos);
+        EventIndex kept = at.pos;
         if (midi::isChannelStatus(event.status)) {
             if (isRedundant(channels[midi::channelOf(event.status)], event)) {
-                following = eraseEvent(track, at.pos);
+                following = eraseEvent(track, at.previous, at.pos);
+                kept = at.previous;
                 ++removed;
             }
         } else if (event.status != midi::kMetaStatus) {
             for (ChannelState& channel : channels) channel.forgetAll();  // a system exclusive may reset anything
         }
-        if (following != kNoEvent) next.push({eventAt(track, following).time, at.track, following});
+        if (following != kNoEvent) next.push({eventAt(track, following).time, at.track, following, kept});
     }
     return removed;
 }

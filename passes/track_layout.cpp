@@ -80,7 +80,7 @@ void splitByChannel(Song& song) {
                 absolute += event.time;
                 event.time = absolute;
             }
-            moveEvent(buckets[bucketOf(event, home)], source, pos);
+            moveFirstEvent(buckets[bucketOf(event, home)], source);
         }
     }
     song.timeMode = TimeMode::Absolute;

@@ -81,22 +81,24 @@ void releaseEvent(EventPool& pool, EventIndex index) {
 ByteView payloadAt(const EventPool& pool, EventIndex index) {
     if (!nodeAt(pool, index).hasPayload) return {};
     const PayloadRecord& record = slotAt(pool, index + 1).payload;
-    return {pool.bytes.data() + record.offset, record.length};
+    const std::uint64_t offset = (std::uint64_t{record.offsetHigh} << 32) | record.offsetLow;
+    return {pool.bytes.data() + offset, record.length};
 }
 
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size) {
     assert(nodeAt(pool, index).hasPayload && size <= 0xFFFFFFFFu);
     PayloadRecord& record = slotAt(pool, index + 1).payload;
-    record.offset = pool.bytes.size();
+    const std::uint64_t offset = pool.bytes.size();
+    record.offsetLow = static_cast<std::uint32_t>(offset);
+    record.offsetHigh = static_cast<std::uint32_t>(offset >> 32);
     record.length = static_cast<std::uint32_t>(size);
-    record.unused = 0;
     if (size == 0) return;
     const std::uint8_t* arena = pool.bytes.data();
     if (data >= arena && data < arena + pool.bytes.size()) {
         // Copying a payload of this pool: growing the arena would move the source.
         const std::size_t from = static_cast<std::size_t>(data - arena);
         pool.bytes.resize(pool.bytes.size() + size);
-        std::memcpy(pool.bytes.data() + record.offset, pool.bytes.data() + from, size);
+        std::memcpy(pool.bytes.data() + offset, pool.bytes.data() + from, size);
         return;
     }
     pool.bytes.insert(pool.bytes.end(), data, data + size);

@@ -1,8 +1,8 @@
 #pragma once
 // Storage for every Event of one Song.
 //
-// A large file holds tens of millions of Events, so an Event is a 16-byte slot in
-// fixed-size blocks, linked by 32-bit slot indices: no heap node per Event, no
+// A large file holds tens of millions of Events, so an Event is a 12-byte slot in
+// fixed-size blocks, linked forward by 32-bit slot indices: no heap node per Event, no
 // reallocation copy as the pool grows, and a slot never moves, so an index stays a
 // valid position for as long as its Event lives. An Event with a payload takes the
 // slot after it as well, which holds where its bytes stand in one shared byte
@@ -29,7 +29,6 @@ constexpr EventIndex kNoEvent = 0xFFFFFFFFu;
 
 struct EventNode {
     std::uint32_t time;
-    EventIndex prev;
     EventIndex next;
     std::uint8_t status;
     std::uint8_t data1;
@@ -37,17 +36,19 @@ struct EventNode {
     std::uint8_t hasPayload;  // 1: the next slot holds a PayloadRecord
 };
 
+// Where a payload's bytes stand in EventPool::bytes. The offset is kept in two
+// halves, so that the record packs into a slot of 4-byte words.
 struct PayloadRecord {
-    std::uint64_t offset;  // into EventPool::bytes
+    std::uint32_t offsetLow;
+    std::uint32_t offsetHigh;
     std::uint32_t length;
-    std::uint32_t unused;
 };
 
 union PoolSlot {
     EventNode event;
     PayloadRecord payload;
 };
-static_assert(sizeof(PoolSlot) == 16, "an Event slot is 16 bytes");
+static_assert(sizeof(PoolSlot) == 12, "an Event slot is 12 bytes");
 
 // Read-only view of a payload; valid until the next Event with a payload is added.
 struct ByteView {
@@ -64,7 +65,7 @@ struct PoolCursor {
 };
 
 struct EventPool {
-    static constexpr unsigned kBlockBits = 17;  // 2 MiB blocks
+    static constexpr unsigned kBlockBits = 17;  // 1.5 MiB blocks
     static constexpr std::uint32_t kBlockSlots = 1u << kBlockBits;
     static constexpr std::uint32_t kMaxBlocks = 1u << (32 - kBlockBits);
 
@@ -89,7 +90,7 @@ inline EventNode& nodeAt(const EventPool& pool, EventIndex index) { return slotA
 // cache lines on are fetched before the walk needs them.
 inline void prefetchAhead(const EventPool& pool, EventIndex index) {
 #if defined(__GNUC__)
-    constexpr EventIndex kAhead = 16;  // 256 bytes
+    constexpr EventIndex kAhead = 21;  // 252 bytes
     if (index == kNoEvent) return;
     const std::uint32_t block = index >> EventPool::kBlockBits;
     if ((index & (EventPool::kBlockSlots - 1)) + kAhead < pool.capacity[block]) {

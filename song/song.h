@@ -25,7 +25,7 @@ struct Event {
     Bytes payload;
 };
 
-// A doubly linked list of Events held in a pool. A Track made for a Song must only
+// A singly linked list of Events held in a pool, with its last Event and count. A Track made for a Song must only
 // exchange Events with Tracks of the same Song. A Track owns its Events: it moves
 // (the source is left empty, in the same pool) but never copies, so no two Tracks
 // hold the same Events.
@@ -112,7 +112,9 @@ void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::
                     std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize);
 
 void appendEvent(Track& track, const Event& event);
-EventIndex eraseEvent(Track& track, EventIndex pos);
+// Erases the Event at pos, whose predecessor is previous (kNoEvent for the first
+// Event); returns the position that followed it.
+EventIndex eraseEvent(Track& track, EventIndex previous, EventIndex pos);
 
 // Erases every Event of the Track.
 void releaseEvents(Track& track);
@@ -120,19 +122,25 @@ void releaseEvents(Track& track);
 // Erases, in one walk, every Event for which remove(node, pos) is true.
 template <typename Predicate>
 void eraseEventsIf(Track& track, Predicate remove) {
+    EventIndex previous = kNoEvent;
     for (EventIndex pos = firstEvent(track); pos != kNoEvent;) {
-        pos = remove(static_cast<const EventNode&>(eventAt(track, pos)), pos) ? eraseEvent(track, pos)
-                                                                              : nextEvent(track, pos);
+        if (remove(static_cast<const EventNode&>(eventAt(track, pos)), pos)) {
+            pos = eraseEvent(track, previous, pos);
+        } else {
+            previous = pos;
+            pos = nextEvent(track, pos);
+        }
     }
 }
 
-void moveEvent(Track& destination, Track& source, EventIndex pos);
+// Moves the source's first Event to the end of the destination.
+void moveFirstEvent(Track& destination, Track& source);
 void mergeEvents(Track& destination, Track& source);
 
-// As moveEvent, but the Event is copied into fresh slots of a region, so that the
-// Events of a Track built this way lie together in memory and walking it stays
+// As moveFirstEvent, but the Event is copied into fresh slots of a region, so that
+// the Events of a Track built this way lie together in memory and walking it stays
 // fast; the source slots are given back. Only the Event's position changes.
-void relocateEvent(Track& destination, PoolCursor& region, Track& source, EventIndex pos);
+void relocateFirstEvent(Track& destination, PoolCursor& region, Track& source);
 
 // Relocates a Track's Events, in their order, into a region of their own.
 void compactTrack(Track& track);

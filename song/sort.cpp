@@ -35,11 +35,7 @@ Track takeLeadingRun(Track& track) {
     run.tail = last;
     run.count = length;
     track.head = nodeAt(pool, last).next;
-    if (track.head == kNoEvent) {
-        track.tail = kNoEvent;
-    } else {
-        nodeAt(pool, track.head).prev = kNoEvent;
-    }
+    if (track.head == kNoEvent) track.tail = kNoEvent;
     nodeAt(pool, last).next = kNoEvent;
     track.count -= length;
     return run;

@@ -43,7 +43,6 @@ namespace {
 
 void linkAtEnd(Track& track, EventIndex index) {
     EventNode& node = nodeAt(*track.pool, index);
-    node.prev = track.tail;
     node.next = kNoEvent;
     if (track.tail == kNoEvent) {
         track.head = index;
@@ -54,18 +53,16 @@ void linkAtEnd(Track& track, EventIndex index) {
     ++track.count;
 }
 
-void unlink(Track& track, EventIndex index) {
-    EventNode& node = nodeAt(*track.pool, index);
-    if (node.prev == kNoEvent) {
-        track.head = node.next;
+// Takes the Event at index, which follows previous (kNoEvent: it is the first),
+// out of the list.
+void unlink(Track& track, EventIndex previous, EventIndex index) {
+    const EventIndex next = nodeAt(*track.pool, index).next;
+    if (previous == kNoEvent) {
+        track.head = next;
     } else {
-        nodeAt(*track.pool, node.prev).next = node.next;
+        nodeAt(*track.pool, previous).next = next;
     }
-    if (node.next == kNoEvent) {
-        track.tail = node.prev;
-    } else {
-        nodeAt(*track.pool, node.next).prev = node.prev;
-    }
+    if (next == kNoEvent) track.tail = previous;
     --track.count;
 }
 
@@ -92,28 +89,30 @@ void appendEvent(Track& track, const Event& event) {
 }
 
 void releaseEvents(Track& track) {
-    while (!isEmpty(track)) eraseEvent(track, firstEvent(track));
+    while (!isEmpty(track)) eraseEvent(track, kNoEvent, firstEvent(track));
 }
 
-EventIndex eraseEvent(Track& track, EventIndex pos) {
+EventIndex eraseEvent(Track& track, EventIndex previous, EventIndex pos) {
     const EventIndex next = nodeAt(*track.pool, pos).next;
-    unlink(track, pos);
+    unlink(track, previous, pos);
     releaseEvent(*track.pool, pos);
     return next;
 }
 
-void moveEvent(Track& destination, Track& source, EventIndex pos) {
-    unlink(source, pos);
+void moveFirstEvent(Track& destination, Track& source) {
+    const EventIndex pos = source.head;
+    unlink(source, kNoEvent, pos);
     linkAtEnd(destination, pos);
 }
 
-void relocateEvent(Track& destination, PoolCursor& region, Track& source, EventIndex pos) {
+void relocateFirstEvent(Track& destination, PoolCursor& region, Track& source) {
     EventPool& pool = *source.pool;
+    const EventIndex pos = source.head;
     const EventNode node = nodeAt(pool, pos);
     const EventIndex copy = allocateEvent(pool, node.hasPayload != 0, region);
     nodeAt(pool, copy) = node;
     if (node.hasPayload) slotAt(pool, copy + 1).payload = slotAt(pool, pos + 1).payload;  // same arena bytes
-    unlink(source, pos);
+    unlink(source, kNoEvent, pos);
     releaseEvent(pool, pos);
     linkAtEnd(destination, copy);
 }
@@ -122,7 +121,7 @@ void compactTrack(Track& track) {
     Track compacted;
     compacted.pool = track.pool;
     PoolCursor region;
-    while (!isEmpty(track)) relocateEvent(compacted, region, track, firstEvent(track));
+    while (!isEmpty(track)) relocateFirstEvent(compacted, region, track);
     closeCursor(*track.pool, region);
     track = std::move(compacted);
 }
@@ -130,23 +129,22 @@ void compactTrack(Track& track) {
 void mergeEvents(Track& destination, Track& source) {
     if (&destination == &source) return;
     EventPool& pool = *destination.pool;
+    EventIndex before = kNoEvent;  // the destination's Event before at
     EventIndex at = destination.head;
     while (at != kNoEvent && source.head != kNoEvent) {
         const EventIndex candidate = source.head;
         if (eventOrder(nodeAt(pool, candidate), nodeAt(pool, at))) {
-            unlink(source, candidate);
-            EventNode& moved = nodeAt(pool, candidate);
-            EventNode& before = nodeAt(pool, at);
-            moved.next = at;
-            moved.prev = before.prev;
-            if (before.prev == kNoEvent) {
+            unlink(source, kNoEvent, candidate);
+            nodeAt(pool, candidate).next = at;
+            if (before == kNoEvent) {
                 destination.head = candidate;
             } else {
-                nodeAt(pool, before.prev).next = candidate;
+                nodeAt(pool, before).next = candidate;
             }
-            before.prev = candidate;
+            before = candidate;
             ++destination.count;
         } else {
+            before = at;
             at = nodeAt(pool, at).next;
         }
     }
@@ -156,7 +154,6 @@ void mergeEvents(Track& destination, Track& source) {
         destination.head = source.head;
     } else {
         nodeAt(pool, destination.tail).next = source.head;
-        nodeAt(pool, source.head).prev = destination.tail;
     }
     destination.tail = source.tail;
     destination.count += source.count;

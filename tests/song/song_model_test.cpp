@@ -118,10 +118,10 @@ TEST(SortEvents, LargeShuffledTrackMatchesStableSort) {
         const EventNode& e = eventAt(track, pos);
         ASSERT_EQ(e.data1 | (e.data2 << 7), expected[k].second) << "at " << k;
     }
-    // Backward links agree with forward ones.
-    std::size_t back = 0;
-    for (EventIndex pos = lastEvent(track); pos != kNoEvent; pos = eventAt(track, pos).prev) ++back;
-    EXPECT_EQ(back, 5000u);
+    // The last Event the Track keeps is the one the links end at.
+    EventIndex last = firstEvent(track);
+    while (nextEvent(track, last) != kNoEvent) last = nextEvent(track, last);
+    EXPECT_EQ(lastEvent(track), last);
 }
 
 TEST(MergeEvents, InsertsSourceBeforeLaterDestinationEvents) {
@@ -155,13 +155,14 @@ TEST(TrackOperations, EraseMoveAndAppend) {
     Track track = trackFrom(song, "0 90 01 01 | 1 90 02 02 | 2 90 03 03");
     const EventIndex second = nextEvent(track, firstEvent(track));
     const EventIndex third = nextEvent(track, second);
-    EXPECT_EQ(eraseEvent(track, second), third);
-    EXPECT_EQ(eraseEvent(track, third), kNoEvent);
+    EXPECT_EQ(eraseEvent(track, firstEvent(track), second), third);
+    EXPECT_EQ(eraseEvent(track, firstEvent(track), third), kNoEvent);
     EXPECT_EQ(trackText(track), "0 90 01 01");
+    EXPECT_EQ(lastEvent(track), firstEvent(track));  // erasing the last moves the end back
 
-    Track other = trackFrom(song, "9 C0 05 | 8 FF 03 'Piano'");
-    const EventIndex kept = firstEvent(other);
-    moveEvent(track, other, lastEvent(other));
+    Track other = trackFrom(song, "8 FF 03 'Piano' | 9 C0 05");
+    const EventIndex kept = lastEvent(other);
+    moveFirstEvent(track, other);
     EXPECT_EQ(trackText(track), "0 90 01 01 | 8 FF 03 50 69 61 6E 6F");
     EXPECT_EQ(other.count, 1u);
     EXPECT_EQ(firstEvent(other), kept);  // positions of other Events stay valid
@@ -170,6 +171,11 @@ TEST(TrackOperations, EraseMoveAndAppend) {
     EXPECT_EQ(endOfTrack.data2, 0);
     appendEvent(track, endOfTrack);
     EXPECT_EQ(trackText(track), "0 90 01 01 | 8 FF 03 50 69 61 6E 6F | 100 FF 2F");
+    // The first Event erased: the one after it leads.
+    const EventIndex afterFirst = nextEvent(track, firstEvent(track));
+    EXPECT_EQ(eraseEvent(track, kNoEvent, firstEvent(track)), afterFirst);
+    EXPECT_EQ(firstEvent(track), afterFirst);
+    EXPECT_EQ(trackText(track), "8 FF 03 50 69 61 6E 6F | 100 FF 2F");
 }
 
 TEST(TrackOperations, AppendTrackCopiesAndEraseTrackReturnsNext) {
@@ -178,7 +184,7 @@ TEST(TrackOperations, AppendTrackCopiesAndEraseTrackReturnsNext) {
     appendTrack(song, track);
     appendTrack(song, track);
     EXPECT_EQ(track.count, 2u);  // the caller's Track is left as it was
-    eraseEvent(song.tracks.front(), firstEvent(song.tracks.front()));
+    eraseEvent(song.tracks.front(), kNoEvent, firstEvent(song.tracks.front()));
     EXPECT_EQ(songText(song), (std::vector<std::string>{"0 FF 2F", "0 F0 7E 00 F7 | 0 FF 2F"}));
     TrackPos next = eraseTrack(song, song.tracks.begin());
     EXPECT_EQ(next, song.tracks.begin());
