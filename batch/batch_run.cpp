@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,7 +38,7 @@ FileResult processFile(const RunSettings& settings, const BatchFile& file, std::
         consoleText("[" + std::to_string(number) + "/" + std::to_string(total) + "] ") + shownPath(file.inputPath);
     // Quiet, a file is named only when something is said about it.
     if (settings.quiet) context.pendingHeader = header + "\n";
-    setFileContext(&context);
+    const FileContextScope scope(&context);
     writeInfoBytesLine(header);
     switch (file.verdict) {
         case BatchFile::Verdict::Convert:
@@ -49,7 +50,6 @@ FileResult processFile(const RunSettings& settings, const BatchFile& file, std::
                                   file.side, file.reason);
             break;
     }
-    setFileContext(nullptr);
     return result;
 }
 
@@ -99,8 +99,13 @@ public:
         {
             // Interrupts stay with this thread, which decides what to do with them.
             const InterruptsHeld held;
-            for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+            try {
+                for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // No more threads to be had: those started do the work.
+            }
         }
+        if (workers.empty()) work();  // not even one: this thread converts them all
         std::size_t printed = 0;
         while (printed < results_.size() && interruptAsked() == 0) {
             if (waitFor(printed)) print(printed++, tally);

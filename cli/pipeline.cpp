@@ -115,11 +115,9 @@ int convertWithProgress(const RunSettings& settings) {
     if (!makeOutputPath(settings.inputPath, outputPath)) outputPath.clear();
     // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
     FileContext context{settings.inputPath, outputPath, {}};
-    if (settings.quiet) setFileContext(&context);
+    const FileContextScope scope(settings.quiet ? &context : nullptr);
     RunReport report;
-    const int status = convertOneFile(settings, settings.inputPath, outputPath, report);
-    setFileContext(nullptr);
-    return status;
+    return convertOneFile(settings, settings.inputPath, outputPath, report);
 }
 
 }  // namespace

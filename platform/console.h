@@ -65,6 +65,16 @@ struct FileContext {
 // For the calling thread; nullptr clears it. The context must outlive its use.
 void setFileContext(FileContext* context);
 
+// Sets the calling thread's file context (or none) while it lives, however the
+// scope is left.
+class FileContextScope {
+public:
+    explicit FileContextScope(FileContext* context) { setFileContext(context); }
+    ~FileContextScope() { setFileContext(nullptr); }
+    FileContextScope(const FileContextScope&) = delete;
+    FileContextScope& operator=(const FileContextScope&) = delete;
+};
+
 enum class FileSide { Input, Output };
 // A warning or failure about reading or writing the file. With a file context it
 // is followed by a line naming the file, the side and, when the system gave one
