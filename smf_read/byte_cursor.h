@@ -24,7 +24,7 @@ struct ByteCursor {
 
 // Every few MB the bytes read are given up, a margin behind the position (the
 // decoder steps back one byte at most).
-constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+constexpr std::size_t kReleaseStep = std::size_t{2} << 20;
 constexpr std::size_t kReleaseMargin = std::size_t{1} << 20;
 
 inline void releaseConsumedBytes(ByteCursor& in) {

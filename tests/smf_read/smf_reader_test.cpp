@@ -155,9 +155,10 @@ TEST(ReadSong, OpensFilesByPath) {
 }
 
 TEST(ReadSong, ALargeFileGivesBackWhatWasReadAndReadsTheSame) {
-    // Over 8 MB, so that the bytes read go back to the system while reading: notes
-    // with running status, a long system-exclusive event past the first 8 MB, and a
-    // second track after them. Read from the file it must be what the bytes give.
+    // Over 8 MB, so that the bytes read go back to the system, a few MB at a time,
+    // while reading: notes with running status, a long system-exclusive event past
+    // the first 8 MB, and a second track after them. Read from the file it must be
+    // what the bytes give.
     Bytes first;
     first.reserve(9u << 20);
     for (std::uint32_t i = 0; first.size() < (8u << 20) + 4096; ++i) {
