@@ -65,10 +65,19 @@ std::size_t bucketOf(const EventNode& event, std::size_t home) {
     return home;
 }
 
-void splitByChannel(Song& song) {
+// Splits the Song by channel and strips its end-of-track events, as
+// stripEndOfTrack would after it; returns the latest time of any Event. The walk
+// that moves the Events also does what would take walks of their own: delta times
+// become absolute, the latest time is kept, end-of-track events are dropped, and
+// each Track is seen to arrive in order already (most do), so that only the others
+// are sorted.
+std::uint32_t splitByChannel(Song& song) {
     std::array<Track, kBucketCount> buckets;
     for (Track& bucket : buckets) bucket = makeTrack(song);
-    // Delta times become absolute ones on the way, in the walk that moves them.
+    std::array<bool, kBucketCount> received{};  // a Track for every bucket that got an Event
+    std::array<bool, kBucketCount> ordered;
+    ordered.fill(true);
+    std::uint32_t latest = 0;
     const bool fromDelta = song.timeMode == TimeMode::Delta;
     for (Track& source : song.tracks) {
         const std::size_t home = homeBucket(song, source);
@@ -80,28 +89,40 @@ void splitByChannel(Song& song) {
                 absolute += event.time;
                 event.time = absolute;
             }
-            moveFirstEvent(buckets[bucketOf(event, home)], source);
+            if (event.time > latest) latest = event.time;
+            const std::size_t into = bucketOf(event, home);
+            received[into] = true;
+            if (isEndOfTrack(event)) {
+                eraseEvent(source, kNoEvent, pos);
+                continue;
+            }
+            Track& bucket = buckets[into];
+            if (ordered[into] && !isEmpty(bucket) && eventOrder(event, eventAt(bucket, lastEvent(bucket)))) {
+                ordered[into] = false;
+            }
+            moveFirstEvent(bucket, source);
         }
     }
     song.timeMode = TimeMode::Absolute;
     song.tracks.clear();
-    for (Track& bucket : buckets) {
-        if (isEmpty(bucket)) continue;
-        sortEventsAndCompact(bucket);
-        appendTrack(song, std::move(bucket));
+    for (std::size_t into = 0; into < kBucketCount; ++into) {
+        if (!received[into]) continue;
+        if (!ordered[into]) sortEventsAndCompact(buckets[into]);
+        appendTrack(song, std::move(buckets[into]));
     }
     song.format = 1;
+    return latest;
 }
 
 }  // namespace
 
 void convertFormat(Song& song, std::uint16_t target) {
     if (target == 1) {
-        splitByChannel(song);
-    } else {
-        setTimeMode(song, TimeMode::Absolute);
-        if (target == 0) mergeIntoOne(song);
+        appendEndOfTrack(song, splitByChannel(song));
+        return;
     }
+    setTimeMode(song, TimeMode::Absolute);
+    if (target == 0) mergeIntoOne(song);
     appendEndOfTrack(song, stripEndOfTrack(song));
 }
 
