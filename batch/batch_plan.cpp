@@ -1,6 +1,7 @@
 #include "batch/batch_plan.h"
 
 #include <map>
+#include <set>
 
 #include "batch/folder_walk.h"
 #include "cli/output_path.h"
@@ -34,14 +35,6 @@ std::string folderOf(const std::string& path) {
 }
 
 std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path)); }
-
-// False when the folder does not stand (then nothing can be there to replace).
-bool locate(const std::string& path, Location& location) {
-    const PathFacts folder = inspectPath(folderOf(path));
-    if (folder.kind != PathKind::Folder || fileNameOf(path).empty()) return false;
-    location = {folder.identity, fileNameKey(fileNameOf(path))};
-    return true;
-}
 
 void fail(BatchFile& file, const char* problem, FileSide side, const std::string& reason) {
     file.verdict = BatchFile::Verdict::Fail;
@@ -102,9 +95,12 @@ private:
             if (!makeOutputPath(inputPath, file.outputPath)) file.outputPath.clear();
         } else if (!relativePath.empty()) {
             file.outputPath = joinPath(settings_.outDir, relativePath);
+            const std::string folder = folderOf(file.outputPath);
             int error = outDirError_;
-            if (!outDirMade_ || !makeFolders(folderOf(file.outputPath), error)) {
+            if (!outDirMade_ || (madeFolders_.count(folder) == 0 && !makeFolders(folder, error))) {
                 fail(file, write_messages::kOpenFailed, FileSide::Output, systemErrorText(error));
+            } else {
+                madeFolders_.insert(folder);
             }
         }
         plan_.files.push_back(std::move(file));
@@ -159,11 +155,26 @@ private:
         }
     }
 
+    // False when the folder does not stand (then nothing can be there to replace).
+    // Files share few folders: each is looked at once.
+    bool locate(const std::string& path, Location& location) {
+        const std::string name = fileNameOf(path);
+        if (name.empty()) return false;
+        const std::string folderPath = folderOf(path);
+        auto folder = folders_.find(folderPath);
+        if (folder == folders_.end()) folder = folders_.emplace(folderPath, inspectPath(folderPath)).first;
+        if (folder->second.kind != PathKind::Folder) return false;
+        location = {folder->second.identity, fileNameKey(name)};
+        return true;
+    }
+
     const RunSettings& settings_;
     BatchPlan plan_;
     bool outDirMade_ = false;
     int outDirError_ = 0;
     FileIdentity outDir_;
+    std::set<std::string> madeFolders_;           // output folders made so far
+    std::map<std::string, PathFacts> folders_;  // folders looked at once all are made
 };
 
 }  // namespace

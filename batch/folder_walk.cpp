@@ -14,11 +14,13 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-// One folder being walked: its entries, sorted, and how far the walk is.
+// One folder being walked: its entries, sorted, the names of its files as the
+// system compares them, and how far the walk is.
 struct OpenFolder {
     std::string path;
     std::string relative;
     std::vector<FolderEntry> entries;
+    std::set<std::string> fileKeys;
     std::size_t next = 0;
 };
 
@@ -29,16 +31,10 @@ bool openFolder(const std::string& path, const std::string& relative, OpenFolder
     if (!listFolder(path, folder.entries, systemError)) return false;
     std::sort(folder.entries.begin(), folder.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return true;
-}
-
-// The names of the folder's files as the system compares them.
-std::set<std::string> fileKeys(const std::vector<FolderEntry>& entries) {
-    std::set<std::string> keys;
-    for (const FolderEntry& entry : entries) {
-        if (entry.kind == PathKind::File) keys.insert(fileNameKey(entry.name));
+    for (const FolderEntry& entry : folder.entries) {
+        if (entry.kind == PathKind::File) folder.fileKeys.insert(fileNameKey(entry.name));
     }
-    return keys;
+    return true;
 }
 
 // "X_.ext", this program's output of "X.ext" -> "X.ext"; empty for other names.
@@ -63,12 +59,10 @@ bool walkFolder(const std::string& folder, const WalkRules& rules, FolderWalk& w
     // A stack of open folders instead of recursion: trees may be deep.
     std::vector<OpenFolder> stack(1);
     if (!openFolder(folder, "", stack.back(), systemError)) return false;
-    std::vector<std::set<std::string>> keys{fileKeys(stack.back().entries)};
     while (!stack.empty()) {
         OpenFolder& top = stack.back();
         if (top.next == top.entries.size()) {
             stack.pop_back();
-            keys.pop_back();
             continue;
         }
         const FolderEntry entry = top.entries[top.next++];
@@ -84,11 +78,10 @@ bool walkFolder(const std::string& folder, const WalkRules& rules, FolderWalk& w
                 walk.files.push_back({path, relative, error});
                 continue;
             }
-            keys.push_back(fileKeys(below.entries));
             stack.push_back(std::move(below));
         } else if (entry.kind == PathKind::File && isMidiFileName(entry.name)) {
             const std::string inputName = inputNameOf(entry.name);
-            if (rules.skipOwnOutputs && !inputName.empty() && keys.back().count(fileNameKey(inputName)) != 0) {
+            if (rules.skipOwnOutputs && !inputName.empty() && top.fileKeys.count(fileNameKey(inputName)) != 0) {
                 ++walk.ownOutputsSkipped;
                 continue;
             }

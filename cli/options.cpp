@@ -87,7 +87,6 @@ bool takeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
     return true;
 }
 
-
 }  // namespace
 
 bool readOptionNumber(const std::string& text, std::uint16_t& value, bool& negative) {

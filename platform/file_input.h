@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,10 +48,9 @@ private:
     std::size_t size_ = 0;
     void* region_ = nullptr;  // memory of the system's own, where the system has it
     std::size_t regionSize_ = 0;
-    std::unique_ptr<std::uint8_t[]> small_;  // a small file's bytes
-    std::size_t released_ = 0;               // bytes given back from the start
+    std::size_t released_ = 0;  // bytes given back from the start
     int systemError_ = 0;
-    std::vector<std::uint8_t> owned_;
+    std::vector<std::uint8_t> owned_;  // a small file's bytes, or a pipe's
 };
 
 // The largest input read: chunk ends and positions are 32-bit signed values.

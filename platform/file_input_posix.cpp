@@ -74,7 +74,6 @@ void InputFile::release() {
     region_ = nullptr;
     regionSize_ = 0;
     released_ = 0;
-    small_.reset();
     owned_ = {};
     data_ = nullptr;
     size_ = 0;
@@ -110,8 +109,8 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
         if (expected < kSmallFile) {
             // From the heap: a mapping of its own would be unmapped again at once,
             // which on a process with several threads stops them all for a moment.
-            small_.reset(new std::uint8_t[expected]);
-            bytes = small_.get();
+            owned_.resize(expected);
+            bytes = owned_.data();
         } else {
             region_ = allocateRegion(expected, regionSize_);
             bytes = usableStart(region_, regionSize_, expected);

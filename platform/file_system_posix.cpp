@@ -16,6 +16,24 @@ PathKind kindOf(mode_t mode) {
     return PathKind::Other;
 }
 
+// The kind the folder entry itself tells, where the file system fills it in: no
+// look at the file needed. False for a link, or when it does not tell.
+bool kindFromEntry(const dirent& entry, PathKind& kind) {
+#if defined(_DIRENT_HAVE_D_TYPE)
+    switch (entry.d_type) {
+        case DT_REG: kind = PathKind::File; return true;
+        case DT_DIR: kind = PathKind::Folder; return true;
+        case DT_LNK:
+        case DT_UNKNOWN: return false;
+        default: kind = PathKind::Other; return true;
+    }
+#else
+    (void)entry;
+    (void)kind;
+    return false;
+#endif
+}
+
 }  // namespace
 
 PathFacts inspectPath(const std::string& path) {
@@ -43,13 +61,16 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, int&
         if (entry == nullptr) break;
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const std::string full = joinPath(path, name);
-        struct stat info {};
-        if (::lstat(full.c_str(), &info) != 0) continue;  // gone meanwhile
-        PathKind kind = kindOf(info.st_mode);
-        if (S_ISLNK(info.st_mode)) {
-            // A link to a regular file is that file; a link to a folder is not followed.
-            kind = ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+        PathKind kind = PathKind::Other;
+        if (!kindFromEntry(*entry, kind)) {
+            const std::string full = joinPath(path, name);
+            struct stat info {};
+            if (::lstat(full.c_str(), &info) != 0) continue;  // gone meanwhile
+            kind = kindOf(info.st_mode);
+            if (S_ISLNK(info.st_mode)) {
+                // A link to a regular file is that file; a link to a folder is not followed.
+                kind = ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+            }
         }
         entries.push_back({name, kind});
     }
