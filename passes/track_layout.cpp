@@ -107,7 +107,7 @@ std::uint32_t splitByChannel(Song& song) {
     song.tracks.clear();
     for (std::size_t into = 0; into < kBucketCount; ++into) {
         if (!received[into]) continue;
-        if (!ordered[into]) sortEventsAndCompact(buckets[into]);
+        if (!ordered[into]) sortEvents(buckets[into]);
         appendTrack(song, std::move(buckets[into]));
     }
     song.format = 1;

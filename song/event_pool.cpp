@@ -11,13 +11,13 @@ namespace {
 std::uint32_t blockOf(EventIndex index) { return index >> EventPool::kBlockBits; }
 
 // Blocks given back are kept for the next ones needed, up to this many: a Track
-// relocated into a region of its own then reuses the memory it leaves, instead
-// of touching fresh pages.
+// moved into Tracks of its own then reuses the memory it leaves, instead of
+// touching fresh pages.
 constexpr std::size_t kMaxSpareBlocks = 32;
 
-// A region's first block is small and each next one twice the size, up to the
+// The carving block starts small and each next one is twice the size, up to the
 // full block: small files touch little memory, large ones get full blocks.
-constexpr std::uint32_t kFirstBlockSlots = 512;
+constexpr std::uint32_t kFirstCarverSlots = 512;
 
 void freeBlockIfDead(EventPool& pool, std::uint32_t block) {
     if (pool.liveSlots[block] != 0 || pool.filling[block]) return;
@@ -28,69 +28,80 @@ void freeBlockIfDead(EventPool& pool, std::uint32_t block) {
     }
 }
 
+std::uint32_t newBlock(EventPool& pool, std::uint32_t capacity, bool filling) {
+    // A 32-bit index addresses kMaxBlocks blocks. The input size limit keeps a run
+    // far below that (a slot per input byte at most, twice over); past it an index
+    // would wrap, so running out of index space is running out of memory.
+    if (pool.blocks.size() >= EventPool::kMaxBlocks) throw std::bad_alloc();
+    const auto block = static_cast<std::uint32_t>(pool.blocks.size());
+    pool.capacity.push_back(capacity);
+    if (capacity < EventPool::kBlockSlots || pool.spare.empty()) {
+        // Left uninitialised: a slot is written before it is read.
+        pool.blocks.emplace_back(new PoolSlot[capacity]);
+    } else {
+        pool.blocks.push_back(std::move(pool.spare.back()));
+        pool.spare.pop_back();
+    }
+    pool.liveSlots.push_back(0);
+    pool.filling.push_back(filling ? 1 : 0);
+    return block;
+}
+
 }  // namespace
 
-EventIndex allocateEvent(EventPool& pool, bool withPayload, PoolCursor& cursor) {
-    const std::uint32_t needed = withPayload ? 2 : 1;
-    // The two slots of one Event stay in one block.
-    if (cursor.block == 0xFFFFFFFFu || cursor.used + needed > cursor.capacity) {
-        const std::uint32_t grown = cursor.capacity == 0 ? kFirstBlockSlots : cursor.capacity * 2;
-        const std::uint32_t capacity = grown < EventPool::kBlockSlots ? grown : EventPool::kBlockSlots;
-        closeCursor(pool, cursor);
-        // A 32-bit index addresses kMaxBlocks blocks. The input size limit keeps a
-        // run far below that (a slot per two input bytes at most, twice over); past
-        // it an index would wrap, so running out of index space is running out of
-        // memory.
-        if (pool.blocks.size() >= EventPool::kMaxBlocks) throw std::bad_alloc();
-        cursor.block = static_cast<std::uint32_t>(pool.blocks.size());
-        cursor.used = 0;
-        cursor.capacity = capacity;
-        pool.capacity.push_back(capacity);
-        if (capacity < EventPool::kBlockSlots || pool.spare.empty()) {
-            // Left uninitialised: a slot is written before it is read.
-            pool.blocks.emplace_back(new PoolSlot[capacity]);
-        } else {
-            pool.blocks.push_back(std::move(pool.spare.back()));
-            pool.spare.pop_back();
+EventIndex allocatePiece(EventPool& pool, std::uint32_t slots) {
+    assert(slots >= 2 && slots <= EventPool::kBlockSlots);
+    std::uint32_t block;
+    std::uint32_t first = 0;
+    if (slots == EventPool::kBlockSlots) {
+        block = newBlock(pool, slots, false);
+    } else {
+        if (pool.carver == 0xFFFFFFFFu || pool.carverUsed + slots > pool.capacity[pool.carver]) {
+            std::uint32_t grown = kFirstCarverSlots;
+            if (pool.carver != 0xFFFFFFFFu) {
+                grown = pool.capacity[pool.carver] * 2;
+                pool.filling[pool.carver] = 0;
+                freeBlockIfDead(pool, pool.carver);
+            }
+            if (grown > EventPool::kBlockSlots || grown < slots) grown = EventPool::kBlockSlots;
+            pool.carver = newBlock(pool, grown, true);
+            pool.carverUsed = 0;
         }
-        pool.liveSlots.push_back(0);
-        pool.filling.push_back(1);
+        block = pool.carver;
+        first = pool.carverUsed;
+        pool.carverUsed += slots;
     }
-    const EventIndex index = (cursor.block << EventPool::kBlockBits) | cursor.used;
-    cursor.used += needed;
-    pool.liveSlots[cursor.block] += needed;
-    return index;
+    ++pool.liveSlots[block];
+    return (block << EventPool::kBlockBits) | first;
 }
 
-void closeCursor(EventPool& pool, PoolCursor& cursor) {
-    if (cursor.block == 0xFFFFFFFFu) return;
-    pool.filling[cursor.block] = 0;
-    freeBlockIfDead(pool, cursor.block);
-    cursor.block = 0xFFFFFFFFu;
-    cursor.used = 0;  // capacity stays: a region that goes on keeps its block size
-}
-
-void releaseEvent(EventPool& pool, EventIndex index) {
+void releasePiece(EventPool& pool, EventIndex index) {
     const std::uint32_t block = blockOf(index);
-    const std::uint32_t slots = nodeAt(pool, index).hasPayload ? 2 : 1;
-    assert(pool.liveSlots[block] >= slots && "an Event released twice");
-    pool.liveSlots[block] -= slots;
+    assert(pool.liveSlots[block] != 0 && "a piece released twice");
+    --pool.liveSlots[block];
     freeBlockIfDead(pool, block);
 }
 
+void countDead(EventPool& pool, EventIndex index, std::uint32_t slots) {
+    const std::uint32_t block = blockOf(index);
+    assert(pool.liveSlots[block] > slots && "an Event released twice, or outside a held piece");
+    pool.liveSlots[block] -= slots;
+}
+
 ByteView payloadAt(const EventPool& pool, EventIndex index) {
-    if (!nodeAt(pool, index).hasPayload) return {};
+    if (!hasPayload(nodeAt(pool, index))) return {};
     const PayloadRecord& record = slotAt(pool, index + 1).payload;
-    const std::uint64_t offset = (std::uint64_t{record.offsetHigh} << 32) | record.offsetLow;
-    return {pool.bytes.data() + offset, record.length};
+    return {pool.bytes.data() + record.offset, record.length};
 }
 
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size) {
-    assert(nodeAt(pool, index).hasPayload && size <= 0xFFFFFFFFu);
+    assert(hasPayload(nodeAt(pool, index)));
+    const std::size_t offset = pool.bytes.size();
+    // Offsets are 32-bit: the input size limit keeps the arena below that; an arena
+    // past it is treated as memory running out.
+    if (offset > 0xFFFFFFFFu || size > 0xFFFFFFFFu - offset) throw std::bad_alloc();
     PayloadRecord& record = slotAt(pool, index + 1).payload;
-    const std::uint64_t offset = pool.bytes.size();
-    record.offsetLow = static_cast<std::uint32_t>(offset);
-    record.offsetHigh = static_cast<std::uint32_t>(offset >> 32);
+    record.offset = static_cast<std::uint32_t>(offset);
     record.length = static_cast<std::uint32_t>(size);
     if (size == 0) return;
     const std::uint8_t* arena = pool.bytes.data();

@@ -1,20 +1,21 @@
 #pragma once
 // Storage for every Event of one Song.
 //
-// A large file holds tens of millions of Events, so an Event is a 12-byte slot in
-// fixed-size blocks, linked forward by 32-bit slot indices: no heap node per Event, no
-// reallocation copy as the pool grows, and a slot never moves, so an index stays a
-// valid position for as long as its Event lives. An Event with a payload takes the
-// slot after it as well, which holds where its bytes stand in one shared byte
-// arena; channel events carry no payload and pay nothing for one.
+// A large file holds tens of millions of Events, so an Event is an 8-byte slot in
+// fixed-size blocks: no heap node per Event, no reallocation copy as the pool grows,
+// and a slot never moves, so an index stays a valid position for as long as its
+// Event lives. An Event with a payload takes the slot after it as well, which holds
+// where its bytes stand in one shared byte arena; channel events carry no payload
+// and pay nothing for one.
 //
-// Walking a list is a chain of dependent loads, fast only while neighbours in the
-// list are neighbours in memory. Slots are therefore handed out through cursors,
-// each filling blocks of its own: new Events go to one region per channel (and
-// one for system and meta events), so the channel Tracks that the layout pass
-// links together already lie together. A block whose Events have all been
-// erased is given back once no cursor fills it any more: full-size ones are kept
-// as spares (up to 32) for the next blocks needed, smaller ones freed.
+// A Track's Events lie in pieces: runs of adjacent slots, each twice the size of
+// the one before up to a whole block, the last slot of a full piece a jump to the
+// next. Walking a Track is therefore a walk through memory, not a chain of loads.
+// An erased Event stays in its piece, marked dead, and walks step over it. Small
+// pieces are carved from a shared block, so a Track of two Events costs a few
+// slots; whole-block pieces reuse blocks given back (up to 32 spares) before
+// touching fresh memory. A block is given back once it holds no live Event and
+// no Track still walks through it.
 
 #include <cassert>
 #include <cstddef>
@@ -27,20 +28,31 @@ namespace vorlanthe {
 using EventIndex = std::uint32_t;
 constexpr EventIndex kNoEvent = 0xFFFFFFFFu;
 
+// What a slot holds; the low bits say how many slots it spans.
+enum SlotKind : std::uint8_t {
+    kLiveEvent = 1,
+    kLiveEventWithPayload = 2,
+    kDeadEvent = 0x11,
+    kDeadEventWithPayload = 0x12,
+    kJumpSlot = 0x20,  // time holds the index of the next piece
+};
+constexpr std::uint8_t kDeadFlag = 0x10;
+
+inline std::uint32_t slotSpan(std::uint8_t kind) { return kind & 0x03u; }
+
 struct EventNode {
     std::uint32_t time;
-    EventIndex next;
     std::uint8_t status;
     std::uint8_t data1;
     std::uint8_t data2;
-    std::uint8_t hasPayload;  // 1: the next slot holds a PayloadRecord
+    std::uint8_t kind;
 };
 
-// Where a payload's bytes stand in EventPool::bytes. The offset is kept in two
-// halves, so that the record packs into a slot of 4-byte words.
+inline bool hasPayload(const EventNode& node) { return slotSpan(node.kind) == 2; }
+
+// Where a payload's bytes stand in EventPool::bytes.
 struct PayloadRecord {
-    std::uint32_t offsetLow;
-    std::uint32_t offsetHigh;
+    std::uint32_t offset;
     std::uint32_t length;
 };
 
@@ -48,7 +60,7 @@ union PoolSlot {
     EventNode event;
     PayloadRecord payload;
 };
-static_assert(sizeof(PoolSlot) == 12, "an Event slot is 12 bytes");
+static_assert(sizeof(PoolSlot) == 8, "an Event slot is 8 bytes");
 
 // Read-only view of a payload; valid until the next Event with a payload is added.
 struct ByteView {
@@ -56,69 +68,46 @@ struct ByteView {
     std::size_t size = 0;
 };
 
-// Where the next slots of one region come from: the block being filled and how
-// much of it is used.
-struct PoolCursor {
-    std::uint32_t block = 0xFFFFFFFFu;
-    std::uint32_t used = 0;
-    std::uint32_t capacity = 0;  // slots of the block being filled
-};
-
 struct EventPool {
-    static constexpr unsigned kBlockBits = 17;  // 1.5 MiB blocks
+    static constexpr unsigned kBlockBits = 17;  // 1 MiB blocks
     static constexpr std::uint32_t kBlockSlots = 1u << kBlockBits;
     static constexpr std::uint32_t kMaxBlocks = 1u << (32 - kBlockBits);
 
     std::vector<std::unique_ptr<PoolSlot[]>> blocks;  // null once given back
-    std::vector<std::uint32_t> liveSlots;             // per block
-    std::vector<std::uint8_t> filling;                // per block: a cursor still fills it
-    std::vector<std::unique_ptr<PoolSlot[]>> spare;   // given-back full-size blocks, for reuse
-    std::vector<std::uint32_t> capacity;              // per block: slots allocated
-    PoolCursor regions[17];                           // channels 0 to 15, then the rest
-    std::vector<std::uint8_t> bytes;                  // payload arena
+    // Per block: slots of live Events, plus one for each piece in it that a Track
+    // may still walk into or write to.
+    std::vector<std::uint32_t> liveSlots;
+    std::vector<std::uint8_t> filling;               // per block: small pieces are still carved from it
+    std::vector<std::unique_ptr<PoolSlot[]>> spare;  // given-back full-size blocks, for reuse
+    std::vector<std::uint32_t> capacity;             // per block: slots allocated
+    std::uint32_t carver = 0xFFFFFFFFu;              // the block small pieces come from
+    std::uint32_t carverUsed = 0;
+    std::vector<std::uint8_t> bytes;  // payload arena
 };
 
 inline PoolSlot& slotAt(const EventPool& pool, EventIndex index) {
     assert(index != kNoEvent && (index >> EventPool::kBlockBits) < pool.blocks.size() &&
-           pool.blocks[index >> EventPool::kBlockBits] != nullptr && "a position of a live Event");
+           pool.blocks[index >> EventPool::kBlockBits] != nullptr && "a position in a live block");
     return pool.blocks[index >> EventPool::kBlockBits][index & (EventPool::kBlockSlots - 1)];
 }
 
 inline EventNode& nodeAt(const EventPool& pool, EventIndex index) { return slotAt(pool, index).event; }
 
-// Lists mostly run forward through their region's blocks, so the slots a few
-// cache lines on are fetched before the walk needs them.
-inline void prefetchAhead(const EventPool& pool, EventIndex index) {
-#if defined(__GNUC__)
-    constexpr EventIndex kAhead = 21;  // 252 bytes
-    if (index == kNoEvent) return;
-    const std::uint32_t block = index >> EventPool::kBlockBits;
-    if ((index & (EventPool::kBlockSlots - 1)) + kAhead < pool.capacity[block]) {
-        __builtin_prefetch(&slotAt(pool, index + kAhead));
-    }
-#else
-    (void)pool;
-    (void)index;
-#endif
+// Takes a piece of adjacent slots, held (counted in its block) until releasePiece.
+EventIndex allocatePiece(EventPool& pool, std::uint32_t slots);
+// Gives up the hold on the piece that holds index.
+void releasePiece(EventPool& pool, EventIndex index);
+
+// Counts an Event of `slots` slots at index as live, or no longer live.
+inline void countLive(EventPool& pool, EventIndex index, std::uint32_t slots) {
+    pool.liveSlots[index >> EventPool::kBlockBits] += slots;
 }
-
-// Takes one slot, or two adjacent ones for an Event with a payload, from the
-// cursor's region, or from the region of the status byte's channel.
-EventIndex allocateEvent(EventPool& pool, bool withPayload, PoolCursor& cursor);
-inline EventIndex allocateEvent(EventPool& pool, bool withPayload, std::uint8_t status) {
-    return allocateEvent(pool, withPayload, pool.regions[status < 0xF0 ? (status & 0x0F) : 16]);
-}
-
-// Ends a region: its last block may be given back once it holds no Event.
-void closeCursor(EventPool& pool, PoolCursor& cursor);
-
-// Gives the slots of an unlinked Event back.
-void releaseEvent(EventPool& pool, EventIndex index);
+void countDead(EventPool& pool, EventIndex index, std::uint32_t slots);
 
 ByteView payloadAt(const EventPool& pool, EventIndex index);
 
 // Copies the bytes into the arena and records them for the Event at index, whose
-// second slot must have been allocated.
+// second slot must have been taken.
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vorlanthe

@@ -35,11 +35,10 @@ void reservePayloadBytes(Song& song, std::size_t bytes) {
 
 void setTimeMode(Song& song, TimeMode mode) {
     if (song.timeMode == mode) return;
-    EventPool& pool = *song.pool;
     for (Track& track : song.tracks) {
         std::uint32_t previous = 0;
-        for (EventIndex pos = track.head; pos != kNoEvent;) {
-            EventNode& node = nodeAt(pool, pos);
+        for (EventIndex pos : eventsOf(track)) {
+            EventNode& node = eventAt(track, pos);
             if (mode == TimeMode::Absolute) {
                 previous += node.time;
                 node.time = previous;
@@ -48,7 +47,6 @@ void setTimeMode(Song& song, TimeMode mode) {
                 node.time = absolute - previous;
                 previous = absolute;
             }
-            pos = node.next;
         }
     }
     song.timeMode = mode;

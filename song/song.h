@@ -25,15 +25,19 @@ struct Event {
     Bytes payload;
 };
 
-// A singly linked list of Events held in a pool, with its last Event and count. A Track made for a Song must only
+// The Events of a Track lie in pieces of the Song's pool (see event_pool.h), first
+// to last, with its last Event and count kept. A Track made for a Song must only
 // exchange Events with Tracks of the same Song. A Track owns its Events: it moves
 // (the source is left empty, in the same pool) but never copies, so no two Tracks
 // hold the same Events.
 struct Track {
     EventPool* pool = nullptr;
-    EventIndex head = kNoEvent;
-    EventIndex tail = kNoEvent;
+    EventIndex head = kNoEvent;   // the first live Event
+    EventIndex tail = kNoEvent;   // the last live Event
+    EventIndex end = kNoEvent;    // where the next Event goes
+    EventIndex limit = kNoEvent;  // the last slot of the piece being filled, kept for a jump
     std::uint32_t count = 0;
+    std::uint32_t pieceSlots = 0;  // size of the piece being filled
 
     Track() = default;
     Track(const Track&) = delete;
@@ -70,10 +74,47 @@ Track makeTrack(Song& song);
 inline bool isEmpty(const Track& track) { return track.count == 0; }
 inline EventIndex firstEvent(const Track& track) { return track.head; }
 inline EventIndex lastEvent(const Track& track) { return track.tail; }
+// A place in the walk of a Track: a position and the slot it names, so that
+// stepping on within a piece needs no lookup of its block.
+struct WalkPoint {
+    EventIndex pos;
+    PoolSlot* slot;
+};
+
+inline WalkPoint walkPointAt(const Track& track, EventIndex pos) {
+    return {pos, pos == kNoEvent ? nullptr : &slotAt(*track.pool, pos)};
+}
+
+// Moves to the first live Event at or after the slot, stepping over erased Events
+// and into the next piece; kNoEvent at the Track's end.
+inline void settleOnLiveEvent(const Track& track, WalkPoint& at) {
+    for (;;) {
+        if (at.pos == track.end) {
+            at = {kNoEvent, nullptr};
+            return;
+        }
+        const std::uint8_t kind = at.slot->event.kind;
+        if (kind < kDeadFlag) return;
+        if (kind == kJumpSlot) {
+            at = walkPointAt(track, at.slot->event.time);
+        } else {
+            at.pos += slotSpan(kind);
+            at.slot += slotSpan(kind);
+        }
+    }
+}
+
+inline void stepToNextEvent(const Track& track, WalkPoint& at) {
+    const std::uint32_t span = slotSpan(at.slot->event.kind);
+    at.pos += span;
+    at.slot += span;
+    settleOnLiveEvent(track, at);
+}
+
 inline EventIndex nextEvent(const Track& track, EventIndex pos) {
-    const EventIndex next = nodeAt(*track.pool, pos).next;
-    prefetchAhead(*track.pool, next);
-    return next;
+    WalkPoint at = walkPointAt(track, pos);
+    stepToNextEvent(track, at);
+    return at.pos;
 }
 inline EventNode& eventAt(Track& track, EventIndex pos) { return nodeAt(*track.pool, pos); }
 inline const EventNode& eventAt(const Track& track, EventIndex pos) { return nodeAt(*track.pool, pos); }
@@ -86,17 +127,17 @@ class TrackEvents {
 public:
     class Iterator {
     public:
-        Iterator(const Track* track, EventIndex pos) : track_(track), pos_(pos) {}
-        EventIndex operator*() const { return pos_; }
+        Iterator(const Track* track, EventIndex pos) : track_(track), at_(walkPointAt(*track, pos)) {}
+        EventIndex operator*() const { return at_.pos; }
         Iterator& operator++() {
-            pos_ = nextEvent(*track_, pos_);
+            stepToNextEvent(*track_, at_);
             return *this;
         }
-        bool operator!=(const Iterator& other) const { return pos_ != other.pos_; }
+        bool operator!=(const Iterator& other) const { return at_.pos != other.at_.pos; }
 
     private:
         const Track* track_;
-        EventIndex pos_;
+        WalkPoint at_;
     };
     explicit TrackEvents(const Track& track) : track_(&track) {}
     Iterator begin() const { return {track_, firstEvent(*track_)}; }
@@ -116,6 +157,10 @@ void appendEvent(Track& track, const Event& event);
 // Event); returns the position that followed it.
 EventIndex eraseEvent(Track& track, EventIndex previous, EventIndex pos);
 
+// Erases the Event at pos, which is not the first, without stepping on: its slots
+// stay in the walk, marked dead.
+void markErased(Track& track, EventIndex previous, EventIndex pos);
+
 // Erases every Event of the Track.
 void releaseEvents(Track& track);
 
@@ -123,32 +168,34 @@ void releaseEvents(Track& track);
 template <typename Predicate>
 void eraseEventsIf(Track& track, Predicate remove) {
     EventIndex previous = kNoEvent;
-    for (EventIndex pos = firstEvent(track); pos != kNoEvent;) {
-        if (remove(static_cast<const EventNode&>(eventAt(track, pos)), pos)) {
-            pos = eraseEvent(track, previous, pos);
+    WalkPoint at = walkPointAt(track, firstEvent(track));
+    while (at.pos != kNoEvent) {
+        if (!remove(static_cast<const EventNode&>(at.slot->event), at.pos)) {
+            previous = at.pos;
+        } else if (at.pos == track.head) {
+            at = walkPointAt(track, eraseEvent(track, previous, at.pos));
+            continue;
         } else {
-            previous = pos;
-            pos = nextEvent(track, pos);
+            markErased(track, previous, at.pos);
         }
+        stepToNextEvent(track, at);
     }
 }
 
-// Moves the source's first Event to the end of the destination.
+// Appends a copy of the source's Event at pos; both Tracks are of one Song, and
+// the copy shares the payload bytes.
+EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos);
+
+// Moves the source's first Event to the end of the destination: its slots are
+// copied there (payload bytes stay where they are) and the source's given up, so
+// only the Event's position changes.
 void moveFirstEvent(Track& destination, Track& source);
+// Merges the source into the destination by eventOrder, the destination's Events
+// first among equals; the source is left empty.
 void mergeEvents(Track& destination, Track& source);
 
-// As moveFirstEvent, but the Event is copied into fresh slots of a region, so that
-// the Events of a Track built this way lie together in memory and walking it stays
-// fast; the source slots are given back. Only the Event's position changes.
-void relocateFirstEvent(Track& destination, PoolCursor& region, Track& source);
-
-// Relocates a Track's Events, in their order, into a region of their own.
-void compactTrack(Track& track);
 // Stable sort by eventOrder. True when the sort changed the order of the Events.
 bool sortEvents(Track& track);
-// Sorts the Track, and lays a long Track that sorting reordered out again in
-// memory, so that later walks of it stream instead of jumping about.
-void sortEventsAndCompact(Track& track);
 
 // --- The Song's track list ------------------------------------------------
 

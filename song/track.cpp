@@ -22,65 +22,113 @@ Track makeTrack(Song& song) {
     return track;
 }
 
-Track::Track(Track&& other) noexcept : pool(other.pool), head(other.head), tail(other.tail), count(other.count) {
-    other.head = other.tail = kNoEvent;
-    other.count = 0;
-}
-
-Track& Track::operator=(Track&& other) noexcept {
-    if (this == &other) return *this;
-    releaseEvents(*this);
-    pool = other.pool;
-    head = other.head;
-    tail = other.tail;
-    count = other.count;
-    other.head = other.tail = kNoEvent;
-    other.count = 0;
-    return *this;
-}
-
 namespace {
 
-void linkAtEnd(Track& track, EventIndex index) {
-    EventNode& node = nodeAt(*track.pool, index);
-    node.next = kNoEvent;
-    if (track.tail == kNoEvent) {
-        track.head = index;
-    } else {
-        nodeAt(*track.pool, track.tail).next = index;
-    }
-    track.tail = index;
-    ++track.count;
+// Leaves other as a Track that holds nothing and no piece, in the same pool.
+void takeOver(Track& track, Track& other) {
+    track.pool = other.pool;
+    track.head = other.head;
+    track.tail = other.tail;
+    track.end = other.end;
+    track.limit = other.limit;
+    track.count = other.count;
+    track.pieceSlots = other.pieceSlots;
+    other.head = other.tail = other.end = other.limit = kNoEvent;
+    other.count = 0;
+    other.pieceSlots = 0;
 }
 
-// Takes the Event at index, which follows previous (kNoEvent: it is the first),
-// out of the list.
-void unlink(Track& track, EventIndex previous, EventIndex index) {
-    const EventIndex next = nodeAt(*track.pool, index).next;
-    if (previous == kNoEvent) {
-        track.head = next;
-    } else {
-        nodeAt(*track.pool, previous).next = next;
+// A Track's first piece holds two Events and the jump; each next one twice that.
+constexpr std::uint32_t kFirstPieceSlots = 3;
+
+// Takes the next `slots` adjacent slots of the Track, opening a piece when the one
+// being filled has no room before its jump slot.
+EventIndex takeSlots(Track& track, std::uint32_t slots) {
+    EventPool& pool = *track.pool;
+    if (track.end == kNoEvent || track.end + slots > track.limit) {
+        std::uint32_t size = track.pieceSlots == 0 ? kFirstPieceSlots : track.pieceSlots * 2;
+        if (size > EventPool::kBlockSlots) size = EventPool::kBlockSlots;
+        const EventIndex piece = allocatePiece(pool, size);
+        if (track.end != kNoEvent) {
+            if (track.head == kNoEvent) {
+                releasePiece(pool, track.end);  // nothing left to walk through
+            } else {
+                // An Event with a payload keeps its two slots together: the slot
+                // left over is stepped over.
+                if (track.end < track.limit) nodeAt(pool, track.end).kind = kDeadEvent;
+                EventNode& jump = nodeAt(pool, track.limit);
+                jump.kind = kJumpSlot;
+                jump.time = piece;
+            }
+        }
+        track.end = piece;
+        track.limit = piece + size - 1;
+        track.pieceSlots = size;
     }
-    if (next == kNoEvent) track.tail = previous;
+    const EventIndex pos = track.end;
+    track.end += slots;
+    countLive(pool, pos, slots);
+    return pos;
+}
+
+// Takes the first Event out of the Track; its slots are marked dead and given up.
+// Pieces the first Event leaves behind are released on the way.
+void removeFirst(Track& track) {
+    EventPool& pool = *track.pool;
+    const EventIndex first = track.head;
+    EventNode& node = nodeAt(pool, first);
+    const std::uint32_t slots = slotSpan(node.kind);
+    node.kind |= kDeadFlag;
+    countDead(pool, first, slots);
     --track.count;
+    if (track.tail == first) track.tail = kNoEvent;
+    EventIndex pos = first + slots;
+    for (;;) {
+        if (pos == track.end) {
+            pos = kNoEvent;
+            break;
+        }
+        const EventNode& at = nodeAt(pool, pos);
+        if (at.kind < kDeadFlag) break;
+        if (at.kind == kJumpSlot) {
+            const EventIndex next = at.time;
+            releasePiece(pool, pos);
+            pos = next;
+        } else {
+            pos += slotSpan(at.kind);
+        }
+    }
+    track.head = pos;
+}
+
+// Writes a new Event at the end of the Track; returns its position.
+EventIndex appendSlots(Track& track, const EventNode& node) {
+    const std::uint32_t slots = slotSpan(node.kind);
+    const EventIndex pos = takeSlots(track, slots);
+    nodeAt(*track.pool, pos) = node;
+    if (track.head == kNoEvent) track.head = pos;
+    track.tail = pos;
+    ++track.count;
+    return pos;
 }
 
 }  // namespace
 
+Track::Track(Track&& other) noexcept { takeOver(*this, other); }
+
+Track& Track::operator=(Track&& other) noexcept {
+    if (this == &other) return *this;
+    releaseEvents(*this);
+    takeOver(*this, other);
+    return *this;
+}
+
 void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
                     std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
-    EventPool& pool = *track.pool;
     const bool withPayload = payloadSize != 0;
-    const EventIndex index = allocateEvent(pool, withPayload, status);
-    EventNode& node = nodeAt(pool, index);
-    node.time = time;
-    node.status = status;
-    node.data1 = data1;
-    node.data2 = data2;
-    node.hasPayload = withPayload ? 1 : 0;
-    if (withPayload) storePayload(pool, index, payload, payloadSize);
-    linkAtEnd(track, index);
+    const EventNode node{time, status, data1, data2, withPayload ? kLiveEventWithPayload : kLiveEvent};
+    const EventIndex pos = appendSlots(track, node);
+    if (withPayload) storePayload(*track.pool, pos, payload, payloadSize);
 }
 
 void appendEvent(Track& track, const Event& event) {
@@ -89,76 +137,64 @@ void appendEvent(Track& track, const Event& event) {
 }
 
 void releaseEvents(Track& track) {
-    while (!isEmpty(track)) eraseEvent(track, kNoEvent, firstEvent(track));
+    if (track.pool == nullptr) return;
+    while (!isEmpty(track)) removeFirst(track);
+    if (track.end != kNoEvent) releasePiece(*track.pool, track.end);
+    track.head = track.tail = track.end = track.limit = kNoEvent;
+    track.pieceSlots = 0;
 }
 
 EventIndex eraseEvent(Track& track, EventIndex previous, EventIndex pos) {
-    const EventIndex next = nodeAt(*track.pool, pos).next;
-    unlink(track, previous, pos);
-    releaseEvent(*track.pool, pos);
+    if (pos == track.head) {
+        removeFirst(track);
+        return track.head;
+    }
+    const EventIndex next = nextEvent(track, pos);
+    markErased(track, previous, pos);
     return next;
 }
 
-void moveFirstEvent(Track& destination, Track& source) {
-    const EventIndex pos = source.head;
-    unlink(source, kNoEvent, pos);
-    linkAtEnd(destination, pos);
+void markErased(Track& track, EventIndex previous, EventIndex pos) {
+    EventNode& node = eventAt(track, pos);
+    const std::uint32_t slots = slotSpan(node.kind);
+    node.kind |= kDeadFlag;
+    countDead(*track.pool, pos, slots);
+    --track.count;
+    if (track.tail == pos) track.tail = previous;
 }
 
-void relocateFirstEvent(Track& destination, PoolCursor& region, Track& source) {
+EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos) {
     EventPool& pool = *source.pool;
-    const EventIndex pos = source.head;
-    const EventNode node = nodeAt(pool, pos);
-    const EventIndex copy = allocateEvent(pool, node.hasPayload != 0, region);
-    nodeAt(pool, copy) = node;
-    if (node.hasPayload) slotAt(pool, copy + 1).payload = slotAt(pool, pos + 1).payload;  // same arena bytes
-    unlink(source, kNoEvent, pos);
-    releaseEvent(pool, pos);
-    linkAtEnd(destination, copy);
+    const EventIndex to = appendSlots(destination, nodeAt(pool, pos));
+    if (hasPayload(nodeAt(pool, to))) slotAt(pool, to + 1).payload = slotAt(pool, pos + 1).payload;
+    return to;
 }
 
-void compactTrack(Track& track) {
-    Track compacted;
-    compacted.pool = track.pool;
-    PoolCursor region;
-    while (!isEmpty(track)) relocateFirstEvent(compacted, region, track);
-    closeCursor(*track.pool, region);
-    track = std::move(compacted);
+void moveFirstEvent(Track& destination, Track& source) {
+    appendCopyOf(destination, source, source.head);
+    removeFirst(source);
 }
 
 void mergeEvents(Track& destination, Track& source) {
-    if (&destination == &source) return;
-    EventPool& pool = *destination.pool;
-    EventIndex before = kNoEvent;  // the destination's Event before at
-    EventIndex at = destination.head;
-    while (at != kNoEvent && source.head != kNoEvent) {
-        const EventIndex candidate = source.head;
-        if (eventOrder(nodeAt(pool, candidate), nodeAt(pool, at))) {
-            unlink(source, kNoEvent, candidate);
-            nodeAt(pool, candidate).next = at;
-            if (before == kNoEvent) {
-                destination.head = candidate;
-            } else {
-                nodeAt(pool, before).next = candidate;
-            }
-            before = candidate;
-            ++destination.count;
+    if (&destination == &source || isEmpty(source)) return;
+    if (isEmpty(destination)) {
+        while (!isEmpty(source)) moveFirstEvent(destination, source);
+        releaseEvents(source);
+        return;
+    }
+    Track merged;
+    merged.pool = destination.pool;
+    while (!isEmpty(destination) && !isEmpty(source)) {
+        if (eventOrder(eventAt(source, firstEvent(source)), eventAt(destination, firstEvent(destination)))) {
+            moveFirstEvent(merged, source);
         } else {
-            before = at;
-            at = nodeAt(pool, at).next;
+            moveFirstEvent(merged, destination);
         }
     }
-    if (source.head == kNoEvent) return;
-    // What is left of the source goes to the end in one splice.
-    if (destination.tail == kNoEvent) {
-        destination.head = source.head;
-    } else {
-        nodeAt(pool, destination.tail).next = source.head;
-    }
-    destination.tail = source.tail;
-    destination.count += source.count;
-    source.head = source.tail = kNoEvent;
-    source.count = 0;
+    while (!isEmpty(destination)) moveFirstEvent(merged, destination);
+    while (!isEmpty(source)) moveFirstEvent(merged, source);
+    releaseEvents(source);
+    destination = std::move(merged);
 }
 
 }  // namespace vorlanthe

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -9,6 +8,7 @@
 
 using namespace vorlanthe;
 using test::addTracks;
+using test::eventText;
 using test::songText;
 using test::trackFrom;
 using test::trackText;
@@ -214,19 +214,8 @@ std::size_t heldSlots(const Song& song) {
     return held;
 }
 
-std::set<const PoolSlot*> fullBlocks(const Song& song) {
-    std::set<const PoolSlot*> blocks;
-    for (std::size_t block = 0; block < song.pool->blocks.size(); ++block) {
-        if (song.pool->blocks[block] && song.pool->capacity[block] == EventPool::kBlockSlots) {
-            blocks.insert(song.pool->blocks[block].get());
-        }
-    }
-    return blocks;
-}
-
 // A Track whose times step back and forth: every pair of Events is out of order,
-// every other Event has a payload of its own. All are meta events, which share
-// one region of the pool, so their order in memory is the order they were added.
+// every other Event has a payload of its own.
 Track backAndForth(Song& song, int count) {
     Track track = makeTrack(song);
     for (int i = 0; i < count; ++i) {
@@ -238,17 +227,16 @@ Track backAndForth(Song& song, int count) {
     return track;
 }
 
-// True when each Event's slots follow its predecessor's within a block.
-bool liesInOrder(const Track& track) {
+// How many times the walk of a Track leaves the slot after an Event for another
+// place in memory.
+std::size_t jumps(const Track& track) {
+    std::size_t count = 0;
     EventIndex previous = kNoEvent;
     for (EventIndex pos : eventsOf(track)) {
-        if (previous != kNoEvent && (pos >> EventPool::kBlockBits) == (previous >> EventPool::kBlockBits) &&
-            pos != previous + (eventAt(track, previous).hasPayload ? 2u : 1u)) {
-            return false;
-        }
+        if (previous != kNoEvent && pos != previous + (hasPayload(eventAt(track, previous)) ? 2u : 1u)) ++count;
         previous = pos;
     }
-    return true;
+    return count;
 }
 
 }  // namespace
@@ -263,46 +251,110 @@ TEST(TrackOwnership, MovesNeverCopies) {
     EXPECT_TRUE(isEmpty(source));
     EXPECT_EQ(source.pool, song.pool.get());
     EXPECT_EQ(trackText(moved), "0 90 3C 64 | 5 FF 01 61");
-    // Moving onto a Track releases the Events it held.
+    // Moving onto a Track releases the Events it held, and the piece they were in.
+    // A Track holds each piece it walks through: the first two slots take the
+    // note, the meta event with its payload opens a second piece.
     Track other = trackFrom(song, "1 C0 05");
-    EXPECT_EQ(liveSlots(song), 4u);
+    EXPECT_EQ(liveSlots(song), 4u + 3u);
     other = std::move(moved);
     EXPECT_EQ(trackText(other), "0 90 3C 64 | 5 FF 01 61");
-    EXPECT_EQ(liveSlots(song), 3u);
+    EXPECT_EQ(liveSlots(song), 3u + 2u);
 }
 
 TEST(TrackOwnership, ErasingATrackReleasesItsEvents) {
     Song song;
     addTracks(song, {"0 90 3C 64 | 5 FF 01 61", "0 C0 05"});
-    EXPECT_EQ(liveSlots(song), 4u);
+    EXPECT_EQ(liveSlots(song), 4u + 3u);
     eraseTrack(song, song.tracks.begin());
-    EXPECT_EQ(liveSlots(song), 1u);
+    EXPECT_EQ(liveSlots(song), 1u + 1u);
     eraseTrack(song, song.tracks.begin());
     EXPECT_EQ(liveSlots(song), 0u);
 }
 
-TEST(Compaction, AReorderedTrackKeepsItsEventsAndLiesInOrder) {
-    // Past 4096 Events a reordered Track is laid out again; 600,000 Events with
-    // 300,000 payloads span six full blocks, whose memory is reused.
-    for (int count : {4000, 4098, 600000}) {
-        Song sortedOnly;
-        Track plain = backAndForth(sortedOnly, count);
-        EXPECT_TRUE(sortEvents(plain));
-        Song compacted;
-        Track track = backAndForth(compacted, count);
-        const std::size_t heldBefore = heldSlots(compacted);
-        const std::set<const PoolSlot*> blocksBefore = fullBlocks(compacted);
-        sortEventsAndCompact(track);
-        EXPECT_EQ(trackText(track), trackText(plain)) << count;
+TEST(Sorting, AReorderedTrackKeepsItsEventsAndLiesInOrder) {
+    // 600,000 Events with 300,000 payloads span several full blocks, whose memory
+    // the sorted copy reuses.
+    for (int count : {2, 4000, 600000}) {
+        Song song;
+        Track track = backAndForth(song, count);
+        std::vector<std::string> expected;
+        for (EventIndex pos : eventsOf(track)) expected.push_back(eventText(track, pos));
+        for (std::size_t i = 0; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+        const std::size_t heldBefore = heldSlots(song);
+        EXPECT_TRUE(sortEvents(track));
+        std::vector<std::string> sorted;
+        for (EventIndex pos : eventsOf(track)) sorted.push_back(eventText(track, pos));
+        EXPECT_EQ(sorted, expected) << count;
         EXPECT_EQ(track.count, static_cast<std::uint32_t>(count));
-        EXPECT_EQ(liesInOrder(track), count > 4096) << count;
-        EXPECT_EQ(liveSlots(compacted), static_cast<std::size_t>(count + count / 2));
-        // Full blocks the old layout empties serve the new one, instead of fresh memory.
-        EXPECT_LE(heldSlots(compacted), heldBefore + 2 * EventPool::kBlockSlots) << count;
-        if (count > 100000) {
-            std::size_t reused = 0;
-            for (const PoolSlot* block : fullBlocks(compacted)) reused += blocksBefore.count(block);
-            EXPECT_GE(reused, 3u);
+        EXPECT_FALSE(sortEvents(track));
+        // Only the jumps from piece to piece: about log2 of the slots, then one a block.
+        EXPECT_LE(jumps(track), 20u + count * 3 / 2 / EventPool::kBlockSlots) << count;
+        EXPECT_EQ(liveSlots(song), static_cast<std::size_t>(count + count / 2) + jumps(track) + 1) << count;
+        EXPECT_LE(heldSlots(song), heldBefore * 2 + 2 * EventPool::kBlockSlots) << count;
+    }
+}
+
+TEST(Pieces, ErasedEventsAndJumpsAreSteppedOver) {
+    // Events with and without payloads across many pieces; every third erased
+    // while walking, then the first ones one by one: the walk, the count, the last
+    // Event and the pool's hold on memory all stay right.
+    Song song;
+    Track track = makeTrack(song);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = "t" + std::to_string(i);
+        if (i % 5 == 0) {
+            appendNewEvent(track, static_cast<std::uint32_t>(i), 0xFF, 0x01, 0,
+                           reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        } else {
+            appendNewEvent(track, static_cast<std::uint32_t>(i), 0x90, 0x3C, 0x40, nullptr, 0);
+        }
+        if (i % 3 != 0) expected.push_back(eventText(track, lastEvent(track)));
+    }
+    std::uint32_t seen = 0;
+    eraseEventsIf(track, [&seen](const EventNode&, EventIndex) { return seen++ % 3 == 0; });
+    std::vector<std::string> walked;
+    for (EventIndex pos : eventsOf(track)) walked.push_back(eventText(track, pos));
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(track.count, expected.size());
+    EXPECT_EQ(eventText(track, lastEvent(track)), expected.back());
+
+    while (track.count > 1) eraseEvent(track, kNoEvent, firstEvent(track));
+    EXPECT_EQ(eventText(track, firstEvent(track)), expected.back());
+    EXPECT_EQ(firstEvent(track), lastEvent(track));
+    // One Event and the piece it is in are all that is held.
+    EXPECT_EQ(liveSlots(song), 2u);
+    appendNewEvent(track, 1, 0xC0, 5, 0, nullptr, 0);
+    EXPECT_EQ(trackText(track), expected.back() + " | 1 C0 05");
+    releaseEvents(track);
+    EXPECT_EQ(liveSlots(song), 0u);
+}
+
+TEST(Pieces, ATrackMovedAwayGivesBackItsBlocks) {
+    // As the layout does: a long Track's Events moved one by one into others. The
+    // blocks the source leaves behind are given back and reused, so the pool holds
+    // about one copy of the Events, not two.
+    Song song;
+    Track source = makeTrack(song);
+    constexpr std::uint32_t kEvents = 3'000'000;
+    for (std::uint32_t i = 0; i < kEvents; ++i) {
+        appendNewEvent(source, i, static_cast<std::uint8_t>(0x90 | (i % 4)), 0x3C, 0x40, nullptr, 0);
+    }
+    const std::size_t heldBefore = heldSlots(song);
+    std::size_t heldMost = 0;
+    std::vector<Track> channels;
+    for (int i = 0; i < 4; ++i) channels.push_back(makeTrack(song));
+    while (!isEmpty(source)) {
+        moveFirstEvent(channels[eventAt(source, firstEvent(source)).status & 3], source);
+        if (source.count % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
+    }
+    EXPECT_LE(heldMost, heldBefore + 8 * EventPool::kBlockSlots);
+    for (std::uint32_t channel = 0; channel < 4; ++channel) {
+        EXPECT_EQ(channels[channel].count, kEvents / 4);
+        std::uint32_t expected = channel;
+        for (EventIndex pos : eventsOf(channels[channel])) {
+            ASSERT_EQ(eventAt(channels[channel], pos).time, expected);
+            expected += 4;
         }
     }
 }

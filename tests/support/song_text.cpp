@@ -21,21 +21,26 @@ void appendHexByte(std::string& out, std::uint8_t b) {
 
 }  // namespace
 
+std::string eventText(const Track& track, EventIndex pos) {
+    const EventNode& event = eventAt(track, pos);
+    std::string out = std::to_string(event.time);
+    appendHexByte(out, event.status);
+    if (event.status < midi::kSystemExclusive) {
+        appendHexByte(out, event.data1);
+        if (midi::dataBytesOf(event.status) == 2) appendHexByte(out, event.data2);
+    } else {
+        if (event.status == midi::kMetaStatus) appendHexByte(out, event.data1);
+        const ByteView payload = payloadOf(track, pos);
+        for (std::size_t i = 0; i < payload.size; ++i) appendHexByte(out, payload.data[i]);
+    }
+    return out;
+}
+
 std::string trackText(const Track& track) {
     std::string out;
     for (EventIndex pos : eventsOf(track)) {
-        const EventNode& event = eventAt(track, pos);
         if (!out.empty()) out += " | ";
-        out += std::to_string(event.time);
-        appendHexByte(out, event.status);
-        if (event.status < midi::kSystemExclusive) {
-            appendHexByte(out, event.data1);
-            if (midi::dataBytesOf(event.status) == 2) appendHexByte(out, event.data2);
-        } else {
-            if (event.status == midi::kMetaStatus) appendHexByte(out, event.data1);
-            const ByteView payload = payloadOf(track, pos);
-            for (std::size_t i = 0; i < payload.size; ++i) appendHexByte(out, payload.data[i]);
-        }
+        out += eventText(track, pos);
     }
     return out;
 }

@@ -10,6 +10,7 @@
 
 namespace test {
 
+std::string eventText(const vorlanthe::Track& track, vorlanthe::EventIndex pos);
 std::string trackText(const vorlanthe::Track& track);
 std::vector<std::string> songText(const vorlanthe::Song& song);
 
