@@ -11,14 +11,14 @@ std::uint32_t pruneSilentChannels(Song& song) {
     std::array<std::uint32_t, 16> notes{};
     std::uint32_t channelsWithOtherEvents = 0;  // bit per channel
     for (const Track& track : song.tracks) {
-        for (EventIndex pos : eventsOf(track)) {
-            const std::uint8_t status = eventAt(track, pos).status;
+        forEachEvent(track, [&](const EventNode& event, EventIndex) {
+            const std::uint8_t status = event.status;
             if (midi::isNoteStatus(status)) {
                 ++notes[midi::channelOf(status)];
             } else if (midi::isChannelStatus(status)) {
                 channelsWithOtherEvents |= 1u << midi::channelOf(status);
             }
-        }
+        });
     }
     std::uint32_t silentChannelsWithEvents = 0;
     for (unsigned channel = 0; channel < 16; ++channel) {
@@ -54,13 +54,12 @@ std::uint32_t pruneEmptyTracks(Song& song) {
 
 void rewriteNoteOff(Song& song) {
     for (Track& track : song.tracks) {
-        for (EventIndex pos : eventsOf(track)) {
-            EventNode& event = eventAt(track, pos);
+        forEachEvent(track, [](EventNode& event, EventIndex) {
             if (midi::kindOf(event.status) == midi::kNoteOff) {
                 event.status = static_cast<std::uint8_t>(midi::kNoteOn | midi::channelOf(event.status));
                 event.data2 = 0;
             }
-        }
+        });
     }
 }
 

@@ -79,12 +79,13 @@ std::uint32_t splitByChannel(Song& song) {
     ordered.fill(true);
     std::uint32_t latest = 0;
     const bool fromDelta = song.timeMode == TimeMode::Delta;
+    // Each bucket's last time and channel, for eventOrder against the next Event.
+    std::array<std::uint32_t, kBucketCount> lastTime{};
+    std::array<std::uint8_t, kBucketCount> lastChannel{};
     for (Track& source : song.tracks) {
         const std::size_t home = homeBucket(song, source);
         std::uint32_t absolute = 0;
-        while (!isEmpty(source)) {
-            const EventIndex pos = firstEvent(source);
-            EventNode& event = eventAt(source, pos);
+        moveEachEvent(source, [&](EventNode& event) -> Track* {
             if (fromDelta) {
                 absolute += event.time;
                 event.time = absolute;
@@ -92,16 +93,15 @@ std::uint32_t splitByChannel(Song& song) {
             if (event.time > latest) latest = event.time;
             const std::size_t into = bucketOf(event, home);
             received[into] = true;
-            if (isEndOfTrack(event)) {
-                eraseEvent(source, kNoEvent, pos);
-                continue;
-            }
-            Track& bucket = buckets[into];
-            if (ordered[into] && !isEmpty(bucket) && eventOrder(event, eventAt(bucket, lastEvent(bucket)))) {
-                ordered[into] = false;
-            }
-            moveFirstEvent(bucket, source);
-        }
+            if (isEndOfTrack(event)) return nullptr;
+            const std::uint8_t channel = event.status & 0x0F;
+            const bool before = event.time < lastTime[into] || (event.time == lastTime[into] && channel < lastChannel[into]);
+            if (before && !isEmpty(buckets[into])) ordered[into] = false;
+            lastTime[into] = event.time;
+            lastChannel[into] = channel;
+            return &buckets[into];
+        });
+        releaseEvents(source);
     }
     song.timeMode = TimeMode::Absolute;
     song.tracks.clear();

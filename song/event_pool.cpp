@@ -89,20 +89,39 @@ void countDead(EventPool& pool, EventIndex index, std::uint32_t slots) {
 }
 
 ByteView payloadAt(const EventPool& pool, EventIndex index) {
-    if (!hasPayload(nodeAt(pool, index))) return {};
+    const std::uint32_t span = slotSpan(nodeAt(pool, index).kind);
+    if (span < 2) return {};
     const PayloadRecord& record = slotAt(pool, index + 1).payload;
-    return {pool.bytes.data() + record.offset, record.length};
+    std::size_t length = record.length[0] | (record.length[1] << 8) | (record.length[2] << 16);
+    if (span == 3) length |= std::size_t{slotAt(pool, index + 2).payload.length[0]} << 24;
+    return {pool.bytes.data() + record.offset, length};
+}
+
+std::uint8_t eventKindFor(std::size_t payloadSize) {
+    if (payloadSize == 0) return kLiveEvent;
+    return payloadSize < (std::size_t{1} << 24) ? kLiveEventWithPayload : kLiveEventWithLongPayload;
 }
 
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size) {
-    assert(hasPayload(nodeAt(pool, index)));
+    const std::uint32_t span = slotSpan(nodeAt(pool, index).kind);
+    assert(span == slotSpan(eventKindFor(size)) && span >= 2);
     const std::size_t offset = pool.bytes.size();
     // Offsets are 32-bit: the input size limit keeps the arena below that; an arena
     // past it is treated as memory running out.
     if (offset > 0xFFFFFFFFu || size > 0xFFFFFFFFu - offset) throw std::bad_alloc();
     PayloadRecord& record = slotAt(pool, index + 1).payload;
     record.offset = static_cast<std::uint32_t>(offset);
-    record.length = static_cast<std::uint32_t>(size);
+    record.length[0] = static_cast<std::uint8_t>(size);
+    record.length[1] = static_cast<std::uint8_t>(size >> 8);
+    record.length[2] = static_cast<std::uint8_t>(size >> 16);
+    record.kind = kPayloadSlot;
+    if (span == 3) {
+        PayloadRecord& high = slotAt(pool, index + 2).payload;
+        high.offset = 0;
+        high.length[0] = static_cast<std::uint8_t>(size >> 24);
+        high.length[1] = high.length[2] = 0;
+        high.kind = kPayloadSlot;
+    }
     if (size == 0) return;
     const std::uint8_t* arena = pool.bytes.data();
     if (data >= arena && data < arena + pool.bytes.size()) {

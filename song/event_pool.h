@@ -28,17 +28,23 @@ namespace vorlanthe {
 using EventIndex = std::uint32_t;
 constexpr EventIndex kNoEvent = 0xFFFFFFFFu;
 
-// What a slot holds; the low bits say how many slots it spans.
+// What a slot holds, in its last byte. An Event's kind says, in its low bits, how
+// many slots it spans: the slots after its first hold where its payload stands
+// and are marked as such, so a walk can go slot by slot and act on live Events
+// only, without waiting on each slot to learn where the next Event starts.
 enum SlotKind : std::uint8_t {
     kLiveEvent = 1,
     kLiveEventWithPayload = 2,
-    kDeadEvent = 0x11,
+    kLiveEventWithLongPayload = 3,  // a payload of 16 MiB or more: a third slot
+    kDeadEvent = 0x11,              // an erased Event, or a slot left over at a piece's end
     kDeadEventWithPayload = 0x12,
-    kJumpSlot = 0x20,  // time holds the index of the next piece
+    kDeadEventWithLongPayload = 0x13,
+    kJumpSlot = 0x20,     // time holds the index of the next piece
+    kPayloadSlot = 0x40,  // the second or third slot of an Event with a payload
 };
 constexpr std::uint8_t kDeadFlag = 0x10;
 
-inline std::uint32_t slotSpan(std::uint8_t kind) { return kind & 0x03u; }
+inline std::uint32_t slotSpan(std::uint8_t eventKind) { return eventKind & 0x03u; }
 
 struct EventNode {
     std::uint32_t time;
@@ -48,12 +54,14 @@ struct EventNode {
     std::uint8_t kind;
 };
 
-inline bool hasPayload(const EventNode& node) { return slotSpan(node.kind) == 2; }
+inline bool hasPayload(const EventNode& node) { return slotSpan(node.kind) >= 2; }
 
-// Where a payload's bytes stand in EventPool::bytes.
+// Where a payload's bytes stand in EventPool::bytes: the offset, and the length's
+// low 24 bits here (its high 8 in a third slot's first byte).
 struct PayloadRecord {
     std::uint32_t offset;
-    std::uint32_t length;
+    std::uint8_t length[3];
+    std::uint8_t kind;  // kPayloadSlot
 };
 
 union PoolSlot {
@@ -106,8 +114,11 @@ void countDead(EventPool& pool, EventIndex index, std::uint32_t slots);
 
 ByteView payloadAt(const EventPool& pool, EventIndex index);
 
+// The kind of a new live Event with a payload of this size.
+std::uint8_t eventKindFor(std::size_t payloadSize);
+
 // Copies the bytes into the arena and records them for the Event at index, whose
-// second slot must have been taken.
+// kind must be eventKindFor(size) and whose slots must have been taken.
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vorlanthe

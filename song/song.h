@@ -98,16 +98,16 @@ inline void settleOnLiveEvent(const Track& track, WalkPoint& at) {
         if (kind == kJumpSlot) {
             at = walkPointAt(track, at.slot->event.time);
         } else {
-            at.pos += slotSpan(kind);
-            at.slot += slotSpan(kind);
+            ++at.pos;
+            ++at.slot;
         }
     }
 }
 
+// Steps slot by slot: where the next Event starts does not wait on this one's kind.
 inline void stepToNextEvent(const Track& track, WalkPoint& at) {
-    const std::uint32_t span = slotSpan(at.slot->event.kind);
-    at.pos += span;
-    at.slot += span;
+    ++at.pos;
+    ++at.slot;
     settleOnLiveEvent(track, at);
 }
 
@@ -148,6 +148,22 @@ private:
 };
 inline TrackEvents eventsOf(const Track& track) { return TrackEvents(track); }
 
+// Calls visit(node, pos) for each Event of the Track, first to last; the walk
+// reads the slots in place, with no lookup of a position. Erasing while walking
+// needs eraseEventsIf instead.
+template <typename Visit>
+void forEachEvent(const Track& track, Visit visit) {
+    for (WalkPoint at = walkPointAt(track, firstEvent(track)); at.pos != kNoEvent; stepToNextEvent(track, at)) {
+        visit(static_cast<const EventNode&>(at.slot->event), at.pos);
+    }
+}
+template <typename Visit>
+void forEachEvent(Track& track, Visit visit) {
+    for (WalkPoint at = walkPointAt(track, firstEvent(track)); at.pos != kNoEvent; stepToNextEvent(track, at)) {
+        visit(at.slot->event, at.pos);
+    }
+}
+
 // Adds a new Event at the end of the Track; the payload bytes are copied.
 void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
                     std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize);
@@ -185,6 +201,59 @@ void eraseEventsIf(Track& track, Predicate remove) {
 // Appends a copy of the source's Event at pos; both Tracks are of one Song, and
 // the copy shares the payload bytes.
 EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos);
+
+// Takes the next `slots` adjacent slots at the end of the Track, for a new Event
+// the caller writes there at once and counts in the Track.
+EventIndex takeSlots(Track& track, std::uint32_t slots);
+
+// Appends a copy of the Event whose slots start at `from` (of this Track's Song);
+// the copy shares the payload bytes.
+inline void appendSlotCopy(Track& destination, const PoolSlot* from) {
+    const std::uint32_t span = slotSpan(from->event.kind);
+    const EventIndex pos = takeSlots(destination, span);
+    PoolSlot* to = &slotAt(*destination.pool, pos);
+    for (std::uint32_t slot = 0; slot < span; ++slot) to[slot] = from[slot];
+    if (destination.head == kNoEvent) destination.head = pos;
+    destination.tail = pos;
+    ++destination.count;
+}
+
+// Moves every Event of the source, first to last, to the end of the Track that
+// destinationOf(node) names, or drops it where that is null; the source is left
+// empty. destinationOf may change the Event before it moves. In one walk, with the
+// pieces the source leaves given back as it goes.
+template <typename Destination>
+void moveEachEvent(Track& source, Destination destinationOf) {
+    if (isEmpty(source)) return;
+    EventPool& pool = *source.pool;
+    EventIndex pos = source.head;
+    PoolSlot* slot = &slotAt(pool, pos);
+    std::uint32_t takenFromPiece = 0;
+    while (pos != source.end) {
+        const std::uint8_t kind = slot->event.kind;
+        if (kind < kDeadFlag) {
+            Track* destination = destinationOf(slot->event);
+            if (destination != nullptr) appendSlotCopy(*destination, slot);
+            const std::uint32_t span = slotSpan(kind);
+            takenFromPiece += span;
+            pos += span;
+            slot += span;
+        } else if (kind == kJumpSlot) {
+            const EventIndex next = slot->event.time;
+            countDead(pool, pos, takenFromPiece);
+            takenFromPiece = 0;
+            releasePiece(pool, pos);
+            pos = next;
+            slot = &slotAt(pool, pos);
+        } else {
+            ++pos;
+            ++slot;
+        }
+    }
+    countDead(pool, pos - 1, takenFromPiece);
+    source.head = source.tail = kNoEvent;
+    source.count = 0;
+}
 
 // Moves the source's first Event to the end of the destination: its slots are
 // copied there (payload bytes stay where they are) and the source's given up, so

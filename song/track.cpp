@@ -41,8 +41,9 @@ void takeOver(Track& track, Track& other) {
 // A Track's first piece holds two Events and the jump; each next one twice that.
 constexpr std::uint32_t kFirstPieceSlots = 3;
 
-// Takes the next `slots` adjacent slots of the Track, opening a piece when the one
-// being filled has no room before its jump slot.
+}  // namespace
+
+// Opens a piece when the one being filled has no room before its jump slot.
 EventIndex takeSlots(Track& track, std::uint32_t slots) {
     EventPool& pool = *track.pool;
     if (track.end == kNoEvent || track.end + slots > track.limit) {
@@ -53,9 +54,9 @@ EventIndex takeSlots(Track& track, std::uint32_t slots) {
             if (track.head == kNoEvent) {
                 releasePiece(pool, track.end);  // nothing left to walk through
             } else {
-                // An Event with a payload keeps its two slots together: the slot
-                // left over is stepped over.
-                if (track.end < track.limit) nodeAt(pool, track.end).kind = kDeadEvent;
+                // An Event with a payload keeps its slots together: the slots
+                // left over are stepped over.
+                for (EventIndex spare = track.end; spare < track.limit; ++spare) nodeAt(pool, spare).kind = kDeadEvent;
                 EventNode& jump = nodeAt(pool, track.limit);
                 jump.kind = kJumpSlot;
                 jump.time = piece;
@@ -70,6 +71,8 @@ EventIndex takeSlots(Track& track, std::uint32_t slots) {
     countLive(pool, pos, slots);
     return pos;
 }
+
+namespace {
 
 // Takes the first Event out of the Track; its slots are marked dead and given up.
 // Pieces the first Event leaves behind are released on the way.
@@ -95,7 +98,7 @@ void removeFirst(Track& track) {
             releasePiece(pool, pos);
             pos = next;
         } else {
-            pos += slotSpan(at.kind);
+            ++pos;
         }
     }
     track.head = pos;
@@ -126,7 +129,7 @@ Track& Track::operator=(Track&& other) noexcept {
 void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
                     std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
     const bool withPayload = payloadSize != 0;
-    const EventNode node{time, status, data1, data2, withPayload ? kLiveEventWithPayload : kLiveEvent};
+    const EventNode node{time, status, data1, data2, eventKindFor(payloadSize)};
     const EventIndex pos = appendSlots(track, node);
     if (withPayload) storePayload(*track.pool, pos, payload, payloadSize);
 }
@@ -164,10 +167,8 @@ void markErased(Track& track, EventIndex previous, EventIndex pos) {
 }
 
 EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos) {
-    EventPool& pool = *source.pool;
-    const EventIndex to = appendSlots(destination, nodeAt(pool, pos));
-    if (hasPayload(nodeAt(pool, to))) slotAt(pool, to + 1).payload = slotAt(pool, pos + 1).payload;
-    return to;
+    appendSlotCopy(destination, &slotAt(*source.pool, pos));
+    return destination.tail;
 }
 
 void moveFirstEvent(Track& destination, Track& source) {

@@ -331,30 +331,78 @@ TEST(Pieces, ErasedEventsAndJumpsAreSteppedOver) {
 }
 
 TEST(Pieces, ATrackMovedAwayGivesBackItsBlocks) {
-    // As the layout does: a long Track's Events moved one by one into others. The
-    // blocks the source leaves behind are given back and reused, so the pool holds
-    // about one copy of the Events, not two.
-    Song song;
-    Track source = makeTrack(song);
-    constexpr std::uint32_t kEvents = 3'000'000;
-    for (std::uint32_t i = 0; i < kEvents; ++i) {
-        appendNewEvent(source, i, static_cast<std::uint8_t>(0x90 | (i % 4)), 0x3C, 0x40, nullptr, 0);
-    }
-    const std::size_t heldBefore = heldSlots(song);
-    std::size_t heldMost = 0;
-    std::vector<Track> channels;
-    for (int i = 0; i < 4; ++i) channels.push_back(makeTrack(song));
-    while (!isEmpty(source)) {
-        moveFirstEvent(channels[eventAt(source, firstEvent(source)).status & 3], source);
-        if (source.count % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
-    }
-    EXPECT_LE(heldMost, heldBefore + 8 * EventPool::kBlockSlots);
-    for (std::uint32_t channel = 0; channel < 4; ++channel) {
-        EXPECT_EQ(channels[channel].count, kEvents / 4);
-        std::uint32_t expected = channel;
-        for (EventIndex pos : eventsOf(channels[channel])) {
-            ASSERT_EQ(eventAt(channels[channel], pos).time, expected);
-            expected += 4;
+    // As the layout does: a long Track's Events moved into others, one by one or in
+    // one walk that also drops some. The blocks the source leaves behind are given
+    // back and reused, so the pool holds about one copy of the Events, not two.
+    for (const bool inOneWalk : {false, true}) {
+        Song song;
+        Track source = makeTrack(song);
+        constexpr std::uint32_t kEvents = 3'000'000;
+        for (std::uint32_t i = 0; i < kEvents; ++i) {
+            appendNewEvent(source, i, static_cast<std::uint8_t>(0x90 | (i % 5)), 0x3C, 0x40, nullptr, 0);
         }
+        const std::size_t heldBefore = heldSlots(song);
+        std::size_t heldMost = 0;
+        std::vector<Track> channels;
+        for (int i = 0; i < 4; ++i) channels.push_back(makeTrack(song));
+        if (inOneWalk) {
+            std::uint32_t seen = 0;
+            moveEachEvent(source, [&](EventNode& event) -> Track* {
+                if (++seen % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
+                const unsigned channel = event.status & 0x0F;
+                return channel == 4 ? nullptr : &channels[channel];  // channel 4 dropped
+            });
+            EXPECT_TRUE(isEmpty(source));
+        } else {
+            while (!isEmpty(source)) {
+                const unsigned channel = eventAt(source, firstEvent(source)).status & 0x0F;
+                if (channel == 4) {
+                    eraseEvent(source, kNoEvent, firstEvent(source));
+                } else {
+                    moveFirstEvent(channels[channel], source);
+                }
+                if (source.count % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
+            }
+        }
+        EXPECT_LE(heldMost, heldBefore + 8 * EventPool::kBlockSlots) << inOneWalk;
+        for (std::uint32_t channel = 0; channel < 4; ++channel) {
+            EXPECT_EQ(channels[channel].count, kEvents / 5);
+            std::uint32_t expected = channel;
+            for (EventIndex pos : eventsOf(channels[channel])) {
+                ASSERT_EQ(eventAt(channels[channel], pos).time, expected);
+                expected += 5;
+            }
+            releaseEvents(channels[channel]);
+        }
+        releaseEvents(source);
+        EXPECT_EQ(liveSlots(song), 0u) << inOneWalk;
     }
+}
+
+TEST(Pieces, PayloadsOfEveryLengthKeepTheirBytesThroughMovesAndSorting) {
+    // Lengths around the two- and three-slot forms, out of order so that the sort
+    // copies them, then moved one by one into another Track.
+    Song song;
+    Track track = makeTrack(song);
+    const std::size_t lengths[] = {1, 255, 65536, (std::size_t{1} << 24) - 1, std::size_t{1} << 24,
+                                   (std::size_t{1} << 24) + 0x10203};
+    std::uint32_t time = 10;
+    for (std::size_t length : lengths) {
+        const std::vector<std::uint8_t> bytes(length, static_cast<std::uint8_t>(length));
+        appendNewEvent(track, time--, 0xF0, 0, 0, bytes.data(), bytes.size());
+        appendNewEvent(track, time--, 0x90, 0x3C, 0x40, nullptr, 0);
+    }
+    EXPECT_TRUE(sortEvents(track));
+    Track moved = makeTrack(song);
+    while (!isEmpty(track)) moveFirstEvent(moved, track);
+    std::vector<std::size_t> seen;
+    for (EventIndex pos : eventsOf(moved)) {
+        const ByteView payload = payloadOf(moved, pos);
+        if (eventAt(moved, pos).status != 0xF0) continue;
+        seen.push_back(payload.size);
+        EXPECT_EQ(payload.data[0], static_cast<std::uint8_t>(payload.size));
+        EXPECT_EQ(payload.data[payload.size - 1], static_cast<std::uint8_t>(payload.size));
+    }
+    EXPECT_EQ(seen, std::vector<std::size_t>(std::rbegin(lengths), std::rend(lengths)));
+    EXPECT_EQ(moved.count, 12u);
 }
