@@ -1,5 +1,9 @@
 #include "smf_write/track_encoder.h"
 
+#include <cstring>
+#include <limits>
+#include <memory>
+
 #include "platform/console.h"
 #include "smf_write/write_messages.h"
 #include "song/midi_bytes.h"
@@ -31,7 +35,86 @@ int writeVarLen(ByteStream& out, std::uint32_t value) {
     return 0;
 }
 
+namespace {
+
+// Encodes into a local buffer that goes to the stream a block at a time: no
+// check per byte. Used when no limit can be reached, so that a failure, and the
+// line it prints, happens where it always did.
+class BlockEncoder {
+public:
+    explicit BlockEncoder(ByteStream& out) : out_(out) {}
+    ~BlockEncoder() { flush(); }
+
+    void event(const Track& track, const EventNode& event, EventIndex pos) {
+        if (used_ > kSize - kMostForOneEvent) flush();
+        varLen(event.time);
+        const std::uint8_t status = event.status;
+        // Running status leaves the status out, but a first data byte of 0x80 or
+        // above (from a damaged file) would then read as a status byte of its own.
+        if (status != lastStatus_ || event.data1 >= 0x80) {
+            buffer_[used_++] = status;
+            lastStatus_ = status;
+        }
+        if (midi::isChannelStatus(status)) {
+            buffer_[used_++] = event.data1;
+            if (midi::dataBytesOf(status) == 2) buffer_[used_++] = event.data2;
+            return;
+        }
+        lastStatus_ = 0;
+        if (status == midi::kMetaStatus) buffer_[used_++] = event.data1;
+        const ByteView payload = payloadOf(track, pos);
+        varLen(static_cast<std::uint32_t>(payload.size));
+        if (payload.size <= kSize - used_) {
+            std::memcpy(buffer_ + used_, payload.data, payload.size);
+            used_ += payload.size;
+        } else {
+            flush();
+            out_.bytes.insert(out_.bytes.end(), payload.data, payload.data + payload.size);
+        }
+    }
+
+private:
+    static constexpr std::size_t kSize = 64 * 1024;
+    static constexpr std::size_t kMostForOneEvent = 16;  // delta, status, meta type, length: 12 at most
+
+    void varLen(std::uint32_t value) {
+        if (value < 0x80) {
+            buffer_[used_++] = static_cast<std::uint8_t>(value);
+            return;
+        }
+        std::uint8_t groups[5];
+        int count = 0;
+        do {
+            groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+            value >>= 7;
+        } while (value != 0);
+        while (count > 1) buffer_[used_++] = static_cast<std::uint8_t>(groups[--count] | 0x80);
+        buffer_[used_++] = groups[0];
+    }
+
+    void flush() {
+        out_.bytes.insert(out_.bytes.end(), buffer_, buffer_ + used_);
+        used_ = 0;
+    }
+
+    ByteStream& out_;
+    std::uint8_t lastStatus_ = 0;  // never a status byte: the first one is always written
+    std::size_t used_ = 0;
+    std::uint8_t buffer_[kSize];
+};
+
+// Room beyond what any Track can take (at most 2^32 Events of a few bytes, and
+// payloads from a 32-bit arena): in effect, no limit.
+constexpr std::size_t kBeyondAnyTrack = std::numeric_limits<std::size_t>::max() / 2;
+
+}  // namespace
+
 int encodeTrack(ByteStream& out, const Track& track) {
+    if (!out.failed && out.limit - out.bytes.size() > kBeyondAnyTrack) {
+        auto encoder = std::make_unique<BlockEncoder>(out);
+        forEachEvent(track, [&](const EventNode& event, EventIndex pos) { encoder->event(track, event, pos); });
+        return 0;
+    }
     std::uint8_t lastStatus = 0;  // never a status byte: the first one is always written
     for (EventIndex pos : eventsOf(track)) {
         const EventNode& event = eventAt(track, pos);

@@ -98,3 +98,45 @@ TEST(EncodeTrack, StopsAtTheFirstFailedWrite) {
         EXPECT_EQ(out.bytes.size(), c.limit);
     }
 }
+
+TEST(EncodeTrack, WithAndWithoutALimitTheBytesAgree) {
+    // Without a limit the encoder works a block at a time; with one, byte by byte.
+    // A long Track of every kind of Event, payloads up to past a block, times of
+    // every width, after bytes already in the stream.
+    Song song;
+    Track track = makeTrack(song);
+    std::uint32_t seed = 99;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 60000; ++i) {
+        const std::uint32_t r = next();
+        const std::uint32_t time = (r & 0x300) == 0 ? next() >> (next() % 32) : r % 100;
+        switch (r % 7) {
+            case 0: {
+                const std::vector<std::uint8_t> text((next() % 50 == 0) ? 70000 + next() % 1000 : next() % 200,
+                                                     static_cast<std::uint8_t>(i));
+                appendNewEvent(track, time, 0xFF, static_cast<std::uint8_t>(next() & 0x7F), 0, text.data(),
+                               text.size());
+                break;
+            }
+            case 1: {
+                const std::vector<std::uint8_t> bytes(next() % 300, 0x42);
+                appendNewEvent(track, time, 0xF0, 0, 0, bytes.data(), bytes.size());
+                break;
+            }
+            case 2: appendNewEvent(track, time, static_cast<std::uint8_t>(0xC0 | (r >> 28)), next() & 0xFF, 0, nullptr, 0); break;
+            default:
+                appendNewEvent(track, time, static_cast<std::uint8_t>(0x80 | ((r >> 8) & 0x3F)),
+                               static_cast<std::uint8_t>((next() & 0x7F) | ((r & 0x1000) ? 0x80 : 0)),
+                               static_cast<std::uint8_t>(next() & 0x7F), nullptr, 0);
+        }
+    }
+    ByteStream block;
+    block.bytes = {1, 2, 3};
+    ByteStream checked;
+    checked.bytes = {1, 2, 3};
+    checked.limit = std::size_t{1} << 30;
+    EXPECT_EQ(encodeTrack(block, track), 0);
+    EXPECT_EQ(encodeTrack(checked, track), 0);
+    EXPECT_GT(block.bytes.size(), std::size_t{1} << 20);
+    EXPECT_TRUE(block.bytes == checked.bytes);
+}
