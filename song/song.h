@@ -165,8 +165,22 @@ void forEachEvent(Track& track, Visit visit) {
 }
 
 // Adds a new Event at the end of the Track; the payload bytes are copied.
-void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
-                    std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize);
+void appendNewEventSlowly(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                          std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize);
+inline void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                           std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
+    // Most Events: no payload, room in the piece being filled, and a Track that
+    // holds Events already.
+    if (payloadSize != 0 || track.end >= track.limit || track.head == kNoEvent) {
+        appendNewEventSlowly(track, time, status, data1, data2, payload, payloadSize);
+        return;
+    }
+    const EventIndex pos = track.end++;
+    slotAt(*track.pool, pos).event = EventNode{time, status, data1, data2, kLiveEvent};
+    countLive(*track.pool, pos, 1);
+    track.tail = pos;
+    ++track.count;
+}
 
 void appendEvent(Track& track, const Event& event);
 // Erases the Event at pos, whose predecessor is previous (kNoEvent for the first

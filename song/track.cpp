@@ -126,8 +126,8 @@ Track& Track::operator=(Track&& other) noexcept {
     return *this;
 }
 
-void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
-                    std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
+void appendNewEventSlowly(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                          std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
     const bool withPayload = payloadSize != 0;
     const EventNode node{time, status, data1, data2, eventKindFor(payloadSize)};
     const EventIndex pos = appendSlots(track, node);
