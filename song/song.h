@@ -218,7 +218,14 @@ EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos)
 
 // Takes the next `slots` adjacent slots at the end of the Track, for a new Event
 // the caller writes there at once and counts in the Track.
-EventIndex takeSlots(Track& track, std::uint32_t slots);
+EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots);
+inline EventIndex takeSlots(Track& track, std::uint32_t slots) {
+    if (track.end == kNoEvent || track.end + slots > track.limit) return takeSlotsOfNewPiece(track, slots);
+    const EventIndex pos = track.end;
+    track.end += slots;
+    countLive(*track.pool, pos, slots);
+    return pos;
+}
 
 // Appends a copy of the Event whose slots start at `from` (of this Track's Song);
 // the copy shares the payload bytes.

@@ -44,28 +44,27 @@ constexpr std::uint32_t kFirstPieceSlots = 3;
 }  // namespace
 
 // Opens a piece when the one being filled has no room before its jump slot.
-EventIndex takeSlots(Track& track, std::uint32_t slots) {
+EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots) {
     EventPool& pool = *track.pool;
-    if (track.end == kNoEvent || track.end + slots > track.limit) {
-        std::uint32_t size = track.pieceSlots == 0 ? kFirstPieceSlots : track.pieceSlots * 2;
-        if (size > EventPool::kBlockSlots) size = EventPool::kBlockSlots;
-        const EventIndex piece = allocatePiece(pool, size);
-        if (track.end != kNoEvent) {
-            if (track.head == kNoEvent) {
-                releasePiece(pool, track.end);  // nothing left to walk through
-            } else {
-                // An Event with a payload keeps its slots together: the slots
-                // left over are stepped over.
-                for (EventIndex spare = track.end; spare < track.limit; ++spare) nodeAt(pool, spare).kind = kDeadEvent;
-                EventNode& jump = nodeAt(pool, track.limit);
-                jump.kind = kJumpSlot;
-                jump.time = piece;
-            }
+    std::uint32_t size = track.pieceSlots == 0 ? kFirstPieceSlots : track.pieceSlots * 2;
+    while (size - 1 < slots) size *= 2;  // an Event's slots and the jump fit in one piece
+    if (size > EventPool::kBlockSlots) size = EventPool::kBlockSlots;
+    const EventIndex piece = allocatePiece(pool, size);
+    if (track.end != kNoEvent) {
+        if (track.head == kNoEvent) {
+            releasePiece(pool, track.end);  // nothing left to walk through
+        } else {
+            // An Event with a payload keeps its slots together: the slots
+            // left over are stepped over.
+            for (EventIndex spare = track.end; spare < track.limit; ++spare) nodeAt(pool, spare).kind = kDeadEvent;
+            EventNode& jump = nodeAt(pool, track.limit);
+            jump.kind = kJumpSlot;
+            jump.time = piece;
         }
-        track.end = piece;
-        track.limit = piece + size - 1;
-        track.pieceSlots = size;
     }
+    track.end = piece;
+    track.limit = piece + size - 1;
+    track.pieceSlots = size;
     const EventIndex pos = track.end;
     track.end += slots;
     countLive(pool, pos, slots);

@@ -405,4 +405,16 @@ TEST(Pieces, PayloadsOfEveryLengthKeepTheirBytesThroughMovesAndSorting) {
     }
     EXPECT_EQ(seen, std::vector<std::size_t>(std::rbegin(lengths), std::rend(lengths)));
     EXPECT_EQ(moved.count, 12u);
+
+    // Each as the first Event of a Track, whose first piece is the smallest.
+    for (std::size_t length : lengths) {
+        Track first = makeTrack(song);
+        const std::vector<std::uint8_t> bytes(length, 7);
+        appendNewEvent(first, 0, 0xF0, 0, 0, bytes.data(), bytes.size());
+        appendNewEvent(first, 1, 0x90, 0x3C, 0x40, nullptr, 0);
+        appendNewEvent(first, 2, 0xF0, 0, 0, bytes.data(), bytes.size());
+        std::vector<std::size_t> sizes;
+        for (EventIndex pos : eventsOf(first)) sizes.push_back(payloadOf(first, pos).size);
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{length, 0, length}));
+    }
 }
