@@ -11,13 +11,14 @@ std::uint32_t pruneSilentChannels(Song& song) {
     std::array<std::uint32_t, 16> notes{};
     std::uint32_t channelsWithOtherEvents = 0;  // bit per channel
     for (const Track& track : song.tracks) {
+        // Without branches: notes and other Events come mixed, and a branch on
+        // which one this is would be mispredicted every other Event.
         forEachEvent(track, [&](const EventNode& event, EventIndex) {
             const std::uint8_t status = event.status;
-            if (midi::isNoteStatus(status)) {
-                ++notes[midi::channelOf(status)];
-            } else if (midi::isChannelStatus(status)) {
-                channelsWithOtherEvents |= 1u << midi::channelOf(status);
-            }
+            const bool note = midi::isNoteStatus(status);
+            const bool other = !note && midi::isChannelStatus(status);
+            notes[midi::channelOf(status)] += note ? 1 : 0;
+            channelsWithOtherEvents |= static_cast<std::uint32_t>(other) << midi::channelOf(status);
         });
     }
     std::uint32_t silentChannelsWithEvents = 0;
@@ -54,11 +55,13 @@ std::uint32_t pruneEmptyTracks(Song& song) {
 
 void rewriteNoteOff(Song& song) {
     for (Track& track : song.tracks) {
+        // Every Event is written back, changed or not: a branch on the kind of
+        // each would be mispredicted about as often as taken.
         forEachEvent(track, [](EventNode& event, EventIndex) {
-            if (midi::kindOf(event.status) == midi::kNoteOff) {
-                event.status = static_cast<std::uint8_t>(midi::kNoteOn | midi::channelOf(event.status));
-                event.data2 = 0;
-            }
+            const auto noteOff = static_cast<std::uint8_t>(midi::kindOf(event.status) == midi::kNoteOff);
+            const auto mask = static_cast<std::uint8_t>(0u - noteOff);  // all ones for a note-off
+            event.status = static_cast<std::uint8_t>(event.status | (mask & (midi::kNoteOn ^ midi::kNoteOff)));
+            event.data2 = static_cast<std::uint8_t>(event.data2 & ~mask);
         });
     }
 }

@@ -48,14 +48,12 @@ bool isTempo(const EventNode& event) { return midi::isTempo(event.status, event.
 // Held as positions in the pool, counted first: a Track may hold millions.
 std::vector<EventIndex> tempoMap(const Track& track) {
     std::size_t count = 0;
-    for (EventIndex pos : eventsOf(track)) {
-        if (isTempo(eventAt(track, pos))) ++count;
-    }
+    forEachEvent(track, [&count](const EventNode& event, EventIndex) { count += isTempo(event) ? 1 : 0; });
     std::vector<EventIndex> tempos;
     tempos.reserve(count);
-    for (EventIndex pos : eventsOf(track)) {
-        if (isTempo(eventAt(track, pos))) tempos.push_back(pos);
-    }
+    forEachEvent(track, [&tempos](const EventNode& event, EventIndex pos) {
+        if (isTempo(event)) tempos.push_back(pos);
+    });
     const EventPool& pool = *track.pool;
     std::sort(tempos.begin(), tempos.end(),
               [&pool](EventIndex a, EventIndex b) { return tempoBefore(pool, a, b); });
@@ -69,9 +67,8 @@ struct FilterState {
 };
 
 // The counter an Event removed for this reason goes to, or nullptr to keep it.
-std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, const Track& track, EventIndex pos,
-                              bool inFirstTrack) {
-    const EventNode& event = eventAt(track, pos);
+std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, const Track& track,
+                              const EventNode& event, EventIndex pos, bool inFirstTrack) {
     if (midi::isChannelStatus(event.status)) return nullptr;
     if (event.status != midi::kMetaStatus) {
         return (state.flags & kDropSystemExclusive) != 0 ? &counts.systemExclusive : nullptr;
@@ -113,8 +110,9 @@ MetaFilterCounts filterMeta(Song& song, std::uint16_t flags) {
     if (!song.tracks.empty()) state.firstTrackTempos = tempoMap(song.tracks.front());
     bool inFirstTrack = true;
     for (Track& track : song.tracks) {
-        eraseEventsIf(track, [&](const EventNode&, EventIndex pos) {
-            std::uint32_t* counter = removalCounter(state, counts, track, pos, inFirstTrack);
+        eraseEventsIf(track, [&](const EventNode& event, EventIndex pos) {
+            if (midi::isChannelStatus(event.status)) return false;  // most Events
+            std::uint32_t* counter = removalCounter(state, counts, track, event, pos, inFirstTrack);
             if (counter != nullptr) ++*counter;
             return counter != nullptr;
         });

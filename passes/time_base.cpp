@@ -31,21 +31,18 @@ void rescaleTimeBase(Song& song, std::uint16_t newDivision) {
     for (Track& track : song.tracks) {
         std::uint32_t previousAbsolute = 0;
         double source = 0.0;
-        double previousScaled = 0.0;
-        for (EventIndex pos : eventsOf(track)) {
-            EventNode& event = eventAt(track, pos);
+        std::int64_t previousTicks = 0;  // truncateTicks(0.0)
+        forEachEvent(track, [&](EventNode& event, EventIndex) {
             std::uint32_t delta = event.time;
             if (absolute) {
                 delta = event.time - previousAbsolute;
                 previousAbsolute = event.time;
             }
             source += static_cast<double>(delta);
-            const double scaled = source * ratio;
-            const auto difference = static_cast<std::uint64_t>(truncateTicks(scaled)) -
-                                    static_cast<std::uint64_t>(truncateTicks(previousScaled));
-            event.time = static_cast<std::uint32_t>(difference);
-            previousScaled = scaled;
-        }
+            const std::int64_t ticks = truncateTicks(source * ratio);
+            event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) - static_cast<std::uint64_t>(previousTicks));
+            previousTicks = ticks;
+        });
     }
     song.timeMode = TimeMode::Delta;
     song.division = newDivision;
@@ -59,13 +56,12 @@ void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision) {
     setTimeMode(song, TimeMode::Absolute);
     for (Track& track : song.tracks) {
         std::int64_t previous = 0;
-        for (EventIndex pos : eventsOf(track)) {
-            EventNode& event = eventAt(track, pos);
+        forEachEvent(track, [&](EventNode& event, EventIndex) {
             const std::int64_t position = exactlyRescaledPosition(event.time, song.division, newDivision);
             // Delta times wrap as the Song's 32-bit times do.
             event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position - previous));
             previous = position;
-        }
+        });
     }
     song.timeMode = TimeMode::Delta;
     song.division = newDivision;
