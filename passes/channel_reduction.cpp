@@ -8,29 +8,29 @@ namespace vorlanthe {
 
 std::uint32_t pruneSilentChannels(Song& song) {
     setTimeMode(song, TimeMode::Absolute);
-    std::array<std::uint32_t, 16> notes{};
+    // For each status byte, the channel bit it sets in each mask: a table look-up
+    // in place of tests and branches per Event (notes and other Events come mixed).
+    std::array<std::uint32_t, 256> noteBit{};
+    std::array<std::uint32_t, 256> otherBit{};
+    for (unsigned status = 0x80; status < midi::kSystemExclusive; ++status) {
+        const auto byte = static_cast<std::uint8_t>(status);
+        (midi::isNoteStatus(byte) ? noteBit : otherBit)[status] = 1u << midi::channelOf(byte);
+    }
+    std::uint32_t channelsWithNotes = 0;        // bit per channel
     std::uint32_t channelsWithOtherEvents = 0;  // bit per channel
     for (const Track& track : song.tracks) {
-        // Without branches: notes and other Events come mixed, and a branch on
-        // which one this is would be mispredicted every other Event.
         forEachEvent(track, [&](const EventNode& event, EventIndex) {
-            const std::uint8_t status = event.status;
-            const bool note = midi::isNoteStatus(status);
-            const bool other = !note && midi::isChannelStatus(status);
-            notes[midi::channelOf(status)] += note ? 1 : 0;
-            channelsWithOtherEvents |= static_cast<std::uint32_t>(other) << midi::channelOf(status);
+            channelsWithNotes |= noteBit[event.status];
+            channelsWithOtherEvents |= otherBit[event.status];
         });
     }
-    std::uint32_t silentChannelsWithEvents = 0;
-    for (unsigned channel = 0; channel < 16; ++channel) {
-        if (notes[channel] == 0 && (channelsWithOtherEvents & (1u << channel))) silentChannelsWithEvents |= 1u << channel;
-    }
+    const std::uint32_t silentChannelsWithEvents = channelsWithOtherEvents & ~channelsWithNotes;
     if (silentChannelsWithEvents == 0) return 0;  // nothing to remove: spare the second walk
     std::uint32_t removed = 0;
     for (Track& track : song.tracks) {
-        eraseEventsIf(track, [&notes, &removed](const EventNode& event, EventIndex) {
+        eraseEventsIf(track, [silentChannelsWithEvents, &removed](const EventNode& event, EventIndex) {
             const bool silent = !midi::isNoteStatus(event.status) && midi::isChannelStatus(event.status) &&
-                                notes[midi::channelOf(event.status)] == 0;
+                                (silentChannelsWithEvents & (1u << midi::channelOf(event.status))) != 0;
             removed += silent ? 1 : 0;
             return silent;
         });

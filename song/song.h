@@ -75,28 +75,34 @@ inline bool isEmpty(const Track& track) { return track.count == 0; }
 inline EventIndex firstEvent(const Track& track) { return track.head; }
 inline EventIndex lastEvent(const Track& track) { return track.tail; }
 // A place in the walk of a Track: a position and the slot it names, so that
-// stepping on within a piece needs no lookup of its block.
-struct WalkPoint {
+// stepping on within a piece needs no lookup of its block, and the Track's end,
+// copied so that it need not be loaded again after every write through an Event.
+// A Track must not grow while it is walked.
+struct TrackWalk {
+    const EventPool* pool;
+    EventIndex end;
     EventIndex pos;
     PoolSlot* slot;
 };
 
-inline WalkPoint walkPointAt(const Track& track, EventIndex pos) {
-    return {pos, pos == kNoEvent ? nullptr : &slotAt(*track.pool, pos)};
+inline TrackWalk walkFrom(const Track& track, EventIndex pos) {
+    return {track.pool, track.end, pos, pos == kNoEvent ? nullptr : &slotAt(*track.pool, pos)};
 }
 
 // Moves to the first live Event at or after the slot, stepping over erased Events
 // and into the next piece; kNoEvent at the Track's end.
-inline void settleOnLiveEvent(const Track& track, WalkPoint& at) {
+inline void settleOnLiveEvent(TrackWalk& at) {
     for (;;) {
-        if (at.pos == track.end) {
-            at = {kNoEvent, nullptr};
+        if (at.pos == at.end) {
+            at.pos = kNoEvent;
+            at.slot = nullptr;
             return;
         }
         const std::uint8_t kind = at.slot->event.kind;
         if (kind < kDeadFlag) return;
         if (kind == kJumpSlot) {
-            at = walkPointAt(track, at.slot->event.time);
+            at.pos = at.slot->event.time;
+            at.slot = &slotAt(*at.pool, at.pos);
         } else {
             ++at.pos;
             ++at.slot;
@@ -105,15 +111,15 @@ inline void settleOnLiveEvent(const Track& track, WalkPoint& at) {
 }
 
 // Steps slot by slot: where the next Event starts does not wait on this one's kind.
-inline void stepToNextEvent(const Track& track, WalkPoint& at) {
+inline void stepToNextEvent(TrackWalk& at) {
     ++at.pos;
     ++at.slot;
-    settleOnLiveEvent(track, at);
+    settleOnLiveEvent(at);
 }
 
 inline EventIndex nextEvent(const Track& track, EventIndex pos) {
-    WalkPoint at = walkPointAt(track, pos);
-    stepToNextEvent(track, at);
+    TrackWalk at = walkFrom(track, pos);
+    stepToNextEvent(at);
     return at.pos;
 }
 inline EventNode& eventAt(Track& track, EventIndex pos) { return nodeAt(*track.pool, pos); }
@@ -127,17 +133,16 @@ class TrackEvents {
 public:
     class Iterator {
     public:
-        Iterator(const Track* track, EventIndex pos) : track_(track), at_(walkPointAt(*track, pos)) {}
+        Iterator(const Track* track, EventIndex pos) : at_(walkFrom(*track, pos)) {}
         EventIndex operator*() const { return at_.pos; }
         Iterator& operator++() {
-            stepToNextEvent(*track_, at_);
+            stepToNextEvent(at_);
             return *this;
         }
         bool operator!=(const Iterator& other) const { return at_.pos != other.at_.pos; }
 
     private:
-        const Track* track_;
-        WalkPoint at_;
+        TrackWalk at_;
     };
     explicit TrackEvents(const Track& track) : track_(&track) {}
     Iterator begin() const { return {track_, firstEvent(*track_)}; }
@@ -153,13 +158,13 @@ inline TrackEvents eventsOf(const Track& track) { return TrackEvents(track); }
 // needs eraseEventsIf instead.
 template <typename Visit>
 void forEachEvent(const Track& track, Visit visit) {
-    for (WalkPoint at = walkPointAt(track, firstEvent(track)); at.pos != kNoEvent; stepToNextEvent(track, at)) {
+    for (TrackWalk at = walkFrom(track, firstEvent(track)); at.pos != kNoEvent; stepToNextEvent(at)) {
         visit(static_cast<const EventNode&>(at.slot->event), at.pos);
     }
 }
 template <typename Visit>
 void forEachEvent(Track& track, Visit visit) {
-    for (WalkPoint at = walkPointAt(track, firstEvent(track)); at.pos != kNoEvent; stepToNextEvent(track, at)) {
+    for (TrackWalk at = walkFrom(track, firstEvent(track)); at.pos != kNoEvent; stepToNextEvent(at)) {
         visit(at.slot->event, at.pos);
     }
 }
@@ -198,17 +203,17 @@ void releaseEvents(Track& track);
 template <typename Predicate>
 void eraseEventsIf(Track& track, Predicate remove) {
     EventIndex previous = kNoEvent;
-    WalkPoint at = walkPointAt(track, firstEvent(track));
+    TrackWalk at = walkFrom(track, firstEvent(track));
     while (at.pos != kNoEvent) {
         if (!remove(static_cast<const EventNode&>(at.slot->event), at.pos)) {
             previous = at.pos;
         } else if (at.pos == track.head) {
-            at = walkPointAt(track, eraseEvent(track, previous, at.pos));
+            at = walkFrom(track, eraseEvent(track, previous, at.pos));
             continue;
         } else {
             markErased(track, previous, at.pos);
         }
-        stepToNextEvent(track, at);
+        stepToNextEvent(at);
     }
 }
 
