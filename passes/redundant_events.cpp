@@ -78,7 +78,6 @@ struct Cursor {
     std::uint32_t time;
     std::size_t track;
     EventIndex pos;
-    EventIndex previous;  // the Event kept before pos in its Track, for erasing pos
     bool operator>(const Cursor& other) const {
         return time != other.time ? time > other.time : track > other.track;
     }
@@ -93,7 +92,7 @@ std::uint32_t dropRedundantEvents(Song& song) {
     std::priority_queue<Cursor, std::vector<Cursor>, std::greater<Cursor>> next;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!isEmpty(*tracks[i])) {
-            next.push({eventAt(*tracks[i], firstEvent(*tracks[i])).time, i, firstEvent(*tracks[i]), kNoEvent});
+            next.push({eventAt(*tracks[i], firstEvent(*tracks[i])).time, i, firstEvent(*tracks[i])});
         }
     }
     std::array<ChannelState, 16> channels;
@@ -104,17 +103,15 @@ std::uint32_t dropRedundantEvents(Song& song) {
         Track& track = *tracks[at.track];
         const EventNode& event = eventAt(track, at.pos);
         EventIndex following = nextEvent(track, at.pos);
-        EventIndex kept = at.pos;
         if (midi::isChannelStatus(event.status)) {
             if (isRedundant(channels[midi::channelOf(event.status)], event)) {
-                following = eraseEvent(track, at.previous, at.pos);
-                kept = at.previous;
+                following = eraseEvent(track, at.pos);
                 ++removed;
             }
         } else if (event.status != midi::kMetaStatus) {
             for (ChannelState& channel : channels) channel.forgetAll();  // a system exclusive may reset anything
         }
-        if (following != kNoEvent) next.push({eventAt(track, following).time, at.track, following, kept});
+        if (following != kNoEvent) next.push({eventAt(track, following).time, at.track, following});
     }
     return removed;
 }

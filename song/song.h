@@ -32,12 +32,12 @@ struct Event {
 // hold the same Events.
 struct Track {
     EventPool* pool = nullptr;
-    EventIndex head = kNoEvent;   // the first live Event
-    EventIndex tail = kNoEvent;   // the last live Event
-    EventIndex end = kNoEvent;    // where the next Event goes
-    EventIndex limit = kNoEvent;  // the last slot of the piece being filled, kept for a jump
+    EventIndex head = kNoEvent;  // the first live Event
+    EventIndex end = kNoEvent;   // where the next Event goes
+    // The last slot of the piece being filled: kept for the jump to the next
+    // piece, it holds the piece's size until then.
+    EventIndex limit = kNoEvent;
     std::uint32_t count = 0;
-    std::uint32_t pieceSlots = 0;  // size of the piece being filled
 
     Track() = default;
     Track(const Track&) = delete;
@@ -73,7 +73,8 @@ Track makeTrack(Song& song);
 
 inline bool isEmpty(const Track& track) { return track.count == 0; }
 inline EventIndex firstEvent(const Track& track) { return track.head; }
-inline EventIndex lastEvent(const Track& track) { return track.tail; }
+// Walks the whole Track.
+EventIndex lastEvent(const Track& track);
 // A place in the walk of a Track: a position and the slot it names, so that
 // stepping on within a piece needs no lookup of its block, and the Track's end,
 // copied so that it need not be loaded again after every write through an Event.
@@ -183,18 +184,16 @@ inline void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status
     const EventIndex pos = track.end++;
     slotAt(*track.pool, pos).event = EventNode{time, status, data1, data2, kLiveEvent};
     countLive(*track.pool, pos, 1);
-    track.tail = pos;
     ++track.count;
 }
 
 void appendEvent(Track& track, const Event& event);
-// Erases the Event at pos, whose predecessor is previous (kNoEvent for the first
-// Event); returns the position that followed it.
-EventIndex eraseEvent(Track& track, EventIndex previous, EventIndex pos);
+// Erases the Event at pos; returns the position that followed it.
+EventIndex eraseEvent(Track& track, EventIndex pos);
 
 // Erases the Event at pos, which is not the first, without stepping on: its slots
 // stay in the walk, marked dead.
-void markErased(Track& track, EventIndex previous, EventIndex pos);
+void markErased(Track& track, EventIndex pos);
 
 // Erases every Event of the Track.
 void releaseEvents(Track& track);
@@ -202,16 +201,14 @@ void releaseEvents(Track& track);
 // Erases, in one walk, every Event for which remove(node, pos) is true.
 template <typename Predicate>
 void eraseEventsIf(Track& track, Predicate remove) {
-    EventIndex previous = kNoEvent;
     TrackWalk at = walkFrom(track, firstEvent(track));
     while (at.pos != kNoEvent) {
-        if (!remove(static_cast<const EventNode&>(at.slot->event), at.pos)) {
-            previous = at.pos;
-        } else if (at.pos == track.head) {
-            at = walkFrom(track, eraseEvent(track, previous, at.pos));
-            continue;
-        } else {
-            markErased(track, previous, at.pos);
+        if (remove(static_cast<const EventNode&>(at.slot->event), at.pos)) {
+            if (at.pos == track.head) {
+                at = walkFrom(track, eraseEvent(track, at.pos));
+                continue;
+            }
+            markErased(track, at.pos);
         }
         stepToNextEvent(at);
     }
@@ -219,7 +216,7 @@ void eraseEventsIf(Track& track, Predicate remove) {
 
 // Appends a copy of the source's Event at pos; both Tracks are of one Song, and
 // the copy shares the payload bytes.
-EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos);
+void appendCopyOf(Track& destination, const Track& source, EventIndex pos);
 
 // Takes the next `slots` adjacent slots at the end of the Track, for a new Event
 // the caller writes there at once and counts in the Track.
@@ -234,14 +231,14 @@ inline EventIndex takeSlots(Track& track, std::uint32_t slots) {
 
 // Appends a copy of the Event whose slots start at `from` (of this Track's Song);
 // the copy shares the payload bytes.
-inline void appendSlotCopy(Track& destination, const PoolSlot* from) {
+inline EventIndex appendSlotCopy(Track& destination, const PoolSlot* from) {
     const std::uint32_t span = slotSpan(from->event.kind);
     const EventIndex pos = takeSlots(destination, span);
     PoolSlot* to = &slotAt(*destination.pool, pos);
     for (std::uint32_t slot = 0; slot < span; ++slot) to[slot] = from[slot];
     if (destination.head == kNoEvent) destination.head = pos;
-    destination.tail = pos;
     ++destination.count;
+    return pos;
 }
 
 // Moves every Event of the source, first to last, to the end of the Track that
@@ -277,7 +274,7 @@ void moveEachEvent(Track& source, Destination destinationOf) {
         }
     }
     countDead(pool, pos - 1, takenFromPiece);
-    source.head = source.tail = kNoEvent;
+    source.head = kNoEvent;
     source.count = 0;
 }
 

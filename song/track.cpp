@@ -28,14 +28,11 @@ namespace {
 void takeOver(Track& track, Track& other) {
     track.pool = other.pool;
     track.head = other.head;
-    track.tail = other.tail;
     track.end = other.end;
     track.limit = other.limit;
     track.count = other.count;
-    track.pieceSlots = other.pieceSlots;
-    other.head = other.tail = other.end = other.limit = kNoEvent;
+    other.head = other.end = other.limit = kNoEvent;
     other.count = 0;
-    other.pieceSlots = 0;
 }
 
 // A Track's first piece holds two Events and the jump; each next one twice that.
@@ -46,7 +43,7 @@ constexpr std::uint32_t kFirstPieceSlots = 3;
 // Opens a piece when the one being filled has no room before its jump slot.
 EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots) {
     EventPool& pool = *track.pool;
-    std::uint32_t size = track.pieceSlots == 0 ? kFirstPieceSlots : track.pieceSlots * 2;
+    std::uint32_t size = track.end == kNoEvent ? kFirstPieceSlots : nodeAt(pool, track.limit).time * 2;
     while (size - 1 < slots) size *= 2;  // an Event's slots and the jump fit in one piece
     if (size > EventPool::kBlockSlots) size = EventPool::kBlockSlots;
     const EventIndex piece = allocatePiece(pool, size);
@@ -64,7 +61,7 @@ EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots) {
     }
     track.end = piece;
     track.limit = piece + size - 1;
-    track.pieceSlots = size;
+    nodeAt(pool, track.limit).time = size;
     const EventIndex pos = track.end;
     track.end += slots;
     countLive(pool, pos, slots);
@@ -83,7 +80,6 @@ void removeFirst(Track& track) {
     node.kind |= kDeadFlag;
     countDead(pool, first, slots);
     --track.count;
-    if (track.tail == first) track.tail = kNoEvent;
     EventIndex pos = first + slots;
     for (;;) {
         if (pos == track.end) {
@@ -109,7 +105,6 @@ EventIndex appendSlots(Track& track, const EventNode& node) {
     const EventIndex pos = takeSlots(track, slots);
     nodeAt(*track.pool, pos) = node;
     if (track.head == kNoEvent) track.head = pos;
-    track.tail = pos;
     ++track.count;
     return pos;
 }
@@ -142,32 +137,35 @@ void releaseEvents(Track& track) {
     if (track.pool == nullptr) return;
     while (!isEmpty(track)) removeFirst(track);
     if (track.end != kNoEvent) releasePiece(*track.pool, track.end);
-    track.head = track.tail = track.end = track.limit = kNoEvent;
-    track.pieceSlots = 0;
+    track.head = track.end = track.limit = kNoEvent;
 }
 
-EventIndex eraseEvent(Track& track, EventIndex previous, EventIndex pos) {
+EventIndex eraseEvent(Track& track, EventIndex pos) {
     if (pos == track.head) {
         removeFirst(track);
         return track.head;
     }
     const EventIndex next = nextEvent(track, pos);
-    markErased(track, previous, pos);
+    markErased(track, pos);
     return next;
 }
 
-void markErased(Track& track, EventIndex previous, EventIndex pos) {
+void markErased(Track& track, EventIndex pos) {
     EventNode& node = eventAt(track, pos);
     const std::uint32_t slots = slotSpan(node.kind);
     node.kind |= kDeadFlag;
     countDead(*track.pool, pos, slots);
     --track.count;
-    if (track.tail == pos) track.tail = previous;
 }
 
-EventIndex appendCopyOf(Track& destination, const Track& source, EventIndex pos) {
+EventIndex lastEvent(const Track& track) {
+    EventIndex last = kNoEvent;
+    for (EventIndex pos : eventsOf(track)) last = pos;
+    return last;
+}
+
+void appendCopyOf(Track& destination, const Track& source, EventIndex pos) {
     appendSlotCopy(destination, &slotAt(*source.pool, pos));
-    return destination.tail;
 }
 
 void moveFirstEvent(Track& destination, Track& source) {

@@ -155,8 +155,8 @@ TEST(TrackOperations, EraseMoveAndAppend) {
     Track track = trackFrom(song, "0 90 01 01 | 1 90 02 02 | 2 90 03 03");
     const EventIndex second = nextEvent(track, firstEvent(track));
     const EventIndex third = nextEvent(track, second);
-    EXPECT_EQ(eraseEvent(track, firstEvent(track), second), third);
-    EXPECT_EQ(eraseEvent(track, firstEvent(track), third), kNoEvent);
+    EXPECT_EQ(eraseEvent(track, second), third);
+    EXPECT_EQ(eraseEvent(track, third), kNoEvent);
     EXPECT_EQ(trackText(track), "0 90 01 01");
     EXPECT_EQ(lastEvent(track), firstEvent(track));  // erasing the last moves the end back
 
@@ -173,7 +173,7 @@ TEST(TrackOperations, EraseMoveAndAppend) {
     EXPECT_EQ(trackText(track), "0 90 01 01 | 8 FF 03 50 69 61 6E 6F | 100 FF 2F");
     // The first Event erased: the one after it leads.
     const EventIndex afterFirst = nextEvent(track, firstEvent(track));
-    EXPECT_EQ(eraseEvent(track, kNoEvent, firstEvent(track)), afterFirst);
+    EXPECT_EQ(eraseEvent(track, firstEvent(track)), afterFirst);
     EXPECT_EQ(firstEvent(track), afterFirst);
     EXPECT_EQ(trackText(track), "8 FF 03 50 69 61 6E 6F | 100 FF 2F");
 }
@@ -184,7 +184,7 @@ TEST(TrackOperations, AppendTrackCopiesAndEraseTrackReturnsNext) {
     appendTrack(song, track);
     appendTrack(song, track);
     EXPECT_EQ(track.count, 2u);  // the caller's Track is left as it was
-    eraseEvent(song.tracks.front(), kNoEvent, firstEvent(song.tracks.front()));
+    eraseEvent(song.tracks.front(), firstEvent(song.tracks.front()));
     EXPECT_EQ(songText(song), (std::vector<std::string>{"0 FF 2F", "0 F0 7E 00 F7 | 0 FF 2F"}));
     TrackPos next = eraseTrack(song, song.tracks.begin());
     EXPECT_EQ(next, song.tracks.begin());
@@ -319,7 +319,7 @@ TEST(Pieces, ErasedEventsAndJumpsAreSteppedOver) {
     EXPECT_EQ(track.count, expected.size());
     EXPECT_EQ(eventText(track, lastEvent(track)), expected.back());
 
-    while (track.count > 1) eraseEvent(track, kNoEvent, firstEvent(track));
+    while (track.count > 1) eraseEvent(track, firstEvent(track));
     EXPECT_EQ(eventText(track, firstEvent(track)), expected.back());
     EXPECT_EQ(firstEvent(track), lastEvent(track));
     // One Event and the piece it is in are all that is held.
@@ -357,7 +357,7 @@ TEST(Pieces, ATrackMovedAwayGivesBackItsBlocks) {
             while (!isEmpty(source)) {
                 const unsigned channel = eventAt(source, firstEvent(source)).status & 0x0F;
                 if (channel == 4) {
-                    eraseEvent(source, kNoEvent, firstEvent(source));
+                    eraseEvent(source, firstEvent(source));
                 } else {
                     moveFirstEvent(channels[channel], source);
                 }
