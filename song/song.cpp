@@ -37,16 +37,17 @@ void setTimeMode(Song& song, TimeMode mode) {
     if (song.timeMode == mode) return;
     for (Track& track : song.tracks) {
         std::uint32_t previous = 0;
-        for (EventIndex pos : eventsOf(track)) {
-            EventNode& node = eventAt(track, pos);
-            if (mode == TimeMode::Absolute) {
+        if (mode == TimeMode::Absolute) {
+            forEachEvent(track, [&previous](EventNode& node, EventIndex) {
                 previous += node.time;
                 node.time = previous;
-            } else {
+            });
+        } else {
+            forEachEvent(track, [&previous](EventNode& node, EventIndex) {
                 const std::uint32_t absolute = node.time;
                 node.time = absolute - previous;
                 previous = absolute;
-            }
+            });
         }
     }
     song.timeMode = mode;
