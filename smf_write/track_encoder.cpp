@@ -49,17 +49,22 @@ public:
         if (used_ > kSize - kMostForOneEvent) flush();
         varLen(event.time);
         const std::uint8_t status = event.status;
-        // Running status leaves the status out, but a first data byte of 0x80 or
-        // above (from a damaged file) would then read as a status byte of its own.
-        if (status != lastStatus_ || event.data1 >= 0x80) {
-            buffer_[used_++] = status;
-            lastStatus_ = status;
-        }
         if (midi::isChannelStatus(status)) {
-            buffer_[used_++] = event.data1;
-            if (midi::dataBytesOf(status) == 2) buffer_[used_++] = event.data2;
+            // Without branches: which bytes a channel event needs changes from one
+            // Event to the next. The status and both data bytes are stored, and
+            // the end moves past those that count. Running status leaves the
+            // status out, but a first data byte of 0x80 or above (from a damaged
+            // file) would then read as a status byte of its own.
+            const std::size_t withStatus = (status != lastStatus_) | (event.data1 >= 0x80);
+            buffer_[used_] = status;
+            used_ += withStatus;
+            buffer_[used_] = event.data1;
+            buffer_[used_ + 1] = event.data2;
+            used_ += static_cast<std::size_t>(midi::dataBytesOf(status));
+            lastStatus_ = status;
             return;
         }
+        buffer_[used_++] = status;  // a system or meta event always gives its status
         lastStatus_ = 0;
         if (status == midi::kMetaStatus) buffer_[used_++] = event.data1;
         const ByteView payload = payloadOf(track, pos);
