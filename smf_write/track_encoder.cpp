@@ -69,6 +69,7 @@ public:
         if (status == midi::kMetaStatus) buffer_[used_++] = event.data1;
         const ByteView payload = payloadOf(track, pos);
         varLen(static_cast<std::uint32_t>(payload.size));
+        if (payload.size == 0) return;  // no bytes, and no pointer to copy from
         if (payload.size <= kSize - used_) {
             std::memcpy(buffer_ + used_, payload.data, payload.size);
             used_ += payload.size;
