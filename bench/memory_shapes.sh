@@ -14,7 +14,7 @@ mkdir -p "$data"
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
 
 shapes=(end-of-track-run:: empty-tempo-run:: marker-track-run:: note-track-run:: note-track-run-f0::/F0
-  note-chunks-f0::/F0 two-byte-run:: marker-run::)
+  note-chunks-f0::/F0 two-byte-run:: marker-run:: unsorted-run::)
 echo "| shape | options | size MB | wall s | user+sys s | peak RSS MB | RSS / size |"
 echo "|---|---|---|---|---|---|---|"
 for entry in "${shapes[@]}"; do

@@ -57,6 +57,7 @@ const std::vector<Shape>& worstShapes() {
         {"note-chunks-f0", "chunks of one note and an end of track, merged into one Track", "/F0"},
         {"two-byte-run", "one chunk of 2-byte running-status events", ""},
         {"marker-run", "one chunk of 4-byte marker events by running status", ""},
+        {"unsorted-run", "one chunk of 2-byte running-status events after one a tick later (sorted whole)", ""},
     };
     return kShapes;
 }
@@ -75,6 +76,11 @@ Bytes buildShape(const std::string& name, std::size_t bytes) {
     if (name == "note-chunks-f0") return manyChunks(bytes, {0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00});
     if (name == "two-byte-run") {
         return oneChunk(0, bytes, {0x00, 0x90, 0x3C, 0x64, 0x00, 0xC0, 0x05}, {0x00, 0x05}, {0x00, 0xFF, 0x2F, 0x00});
+    }
+    if (name == "unsorted-run") {
+        // A note, a program change at tick 1, then a delta of 2^32 - 1 back to tick 0.
+        return oneChunk(0, bytes, {0x00, 0x90, 0x3C, 0x64, 0x01, 0xC0, 0x05, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x05},
+                        {0x00, 0x05}, {0x00, 0xFF, 0x2F, 0x00});
     }
     if (name == "marker-run") {
         return oneChunk(1, bytes, {0x00, 0xFF, 0x06, 0x01, 'A'}, {0x00, 0x06, 0x01, 'A'}, {0x00, 0x2F, 0x00});

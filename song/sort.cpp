@@ -1,7 +1,7 @@
 // The one order of Events, and the stable sort of a Track by it.
 #include <algorithm>
-#include <utility>
-#include <vector>
+#include <cstddef>
+#include <deque>
 
 #include "song/song.h"
 
@@ -19,46 +19,54 @@ bool eventOrder(const Event& a, const Event& b) {
 
 namespace {
 
-bool inOrder(const Track& track) {
-    EventIndex previous = firstEvent(track);
-    for (EventIndex pos = nextEvent(track, previous); pos != kNoEvent; pos = nextEvent(track, pos)) {
-        if (eventOrder(eventAt(track, pos), eventAt(track, previous))) return false;
-        previous = pos;
-    }
-    return true;
-}
-
-// What the sort compares, packed: the Event's slots are read once, not at every
-// comparison.
-struct SortKey {
-    std::uint32_t time;
-    EventIndex pos;
-    std::uint8_t lowNibble;
+// One Event's slots, for sorting: a Track without payloads sorts 8 bytes an
+// Event, one with them the three slots an Event may take.
+template <std::size_t kSlots>
+struct SortItem {
+    PoolSlot slots[kSlots];
 };
+
+// The Events are moved out in their order (the Track's blocks given back as they
+// empty), sorted stably, and appended again while the copies are given back: the
+// Events' bytes are held about once, plus a stable sort's buffer of half of them.
+template <std::size_t kSlots>
+void sortByCopies(Track& track) {
+    std::deque<SortItem<kSlots>> items;
+    moveEachEvent(track, [&items](EventNode& event) -> Track* {
+        // The Event is the first member of its slot's union: the slots follow it.
+        const PoolSlot* from = reinterpret_cast<const PoolSlot*>(&event);
+        SortItem<kSlots> item;
+        for (std::uint32_t slot = 0; slot < slotSpan(event.kind) && slot < kSlots; ++slot) item.slots[slot] = from[slot];
+        items.push_back(item);
+        return nullptr;
+    });
+    std::stable_sort(items.begin(), items.end(), [](const SortItem<kSlots>& a, const SortItem<kSlots>& b) {
+        return eventOrder(a.slots[0].event, b.slots[0].event);
+    });
+    while (!items.empty()) {
+        appendSlotCopy(track, items.front().slots);
+        items.pop_front();
+    }
+}
 
 }  // namespace
 
-// A Track in order costs one walk. Otherwise the keys are sorted and the Events
-// copied, in their new order, into fresh pieces. Positions increase along a Track
-// (pieces are taken in order, each further on in the pool than the last), so the
-// position breaks ties as the Events' order in the Track would: the sort is stable.
 bool sortEvents(Track& track) {
-    if (track.count < 2 || inOrder(track)) return false;
-    std::vector<SortKey> keys;
-    keys.reserve(track.count);
-    for (EventIndex pos : eventsOf(track)) {
-        const EventNode& node = eventAt(track, pos);
-        keys.push_back({node.time, pos, static_cast<std::uint8_t>(node.status & 0x0F)});
-    }
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (a.time != b.time) return a.time < b.time;
-        if (a.lowNibble != b.lowNibble) return a.lowNibble < b.lowNibble;
-        return a.pos < b.pos;
+    if (track.count < 2) return false;
+    bool ordered = true;
+    bool withPayloads = false;
+    const EventNode* previous = nullptr;
+    forEachEvent(track, [&](const EventNode& event, EventIndex) {
+        if (previous != nullptr && eventOrder(event, *previous)) ordered = false;
+        withPayloads = withPayloads || hasPayload(event);
+        previous = &event;
     });
-    Track sorted;
-    sorted.pool = track.pool;
-    for (const SortKey& key : keys) appendCopyOf(sorted, track, key.pos);
-    track = std::move(sorted);
+    if (ordered) return false;
+    if (withPayloads) {
+        sortByCopies<3>(track);
+    } else {
+        sortByCopies<1>(track);
+    }
     return true;
 }
 
