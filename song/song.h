@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory MIDI file: a Song owns its Tracks, a Track its Events, an Event its
-// payload. Tracks share their Song's EventPool, so Events move between Tracks of
-// one Song by relinking, never by copying.
+// payload. Tracks share their Song's EventPool: an Event moves between Tracks of
+// one Song as its 8-byte slot, its payload's bytes never copied.
 
 #include <cstdint>
 #include <list>
@@ -26,7 +26,7 @@ struct Event {
 };
 
 // The Events of a Track lie in pieces of the Song's pool (see event_pool.h), first
-// to last, with its last Event and count kept. A Track made for a Song must only
+// to last, with its first Event and count kept. A Track made for a Song must only
 // exchange Events with Tracks of the same Song. A Track owns its Events: it moves
 // (the source is left empty, in the same pool) but never copies, so no two Tracks
 // hold the same Events.
@@ -75,6 +75,7 @@ inline bool isEmpty(const Track& track) { return track.count == 0; }
 inline EventIndex firstEvent(const Track& track) { return track.head; }
 // Walks the whole Track.
 EventIndex lastEvent(const Track& track);
+
 // A place in the walk of a Track: a position and the slot it names, so that
 // stepping on within a piece needs no lookup of its block, and the Track's end,
 // copied so that it need not be loaded again after every write through an Event.
@@ -243,8 +244,9 @@ inline EventIndex appendSlotCopy(Track& destination, const PoolSlot* from) {
 
 // Moves every Event of the source, first to last, to the end of the Track that
 // destinationOf(node) names, or drops it where that is null; the source is left
-// empty. destinationOf may change the Event before it moves. In one walk, with the
-// pieces the source leaves given back as it goes.
+// empty. destinationOf may change the Event before it moves, and must name other
+// Tracks than the source. In one walk, with the pieces the source leaves given back
+// as it goes.
 template <typename Destination>
 void moveEachEvent(Track& source, Destination destinationOf) {
     if (isEmpty(source)) return;
@@ -292,7 +294,7 @@ bool sortEvents(Track& track);
 // --- The Song's track list ------------------------------------------------
 
 void appendTrack(Song& song, const Track& track);  // copies every Event
-void appendTrack(Song& song, Track&& track);       // relinks; the source is left empty
+void appendTrack(Song& song, Track&& track);       // moves the Track; the source is left empty
 // Removes the Track and releases its Events.
 TrackPos eraseTrack(Song& song, TrackPos pos);
 
