@@ -79,7 +79,8 @@ struct ByteView {
 struct EventPool {
     static constexpr unsigned kBlockBits = 17;  // 1 MiB blocks
     static constexpr std::uint32_t kBlockSlots = 1u << kBlockBits;
-    static constexpr std::uint32_t kMaxBlocks = 1u << (32 - kBlockBits);
+    // The last block's last slot would have the index kNoEvent: one block fewer.
+    static constexpr std::uint32_t kMaxBlocks = (1u << (32 - kBlockBits)) - 1;
 
     std::vector<std::unique_ptr<PoolSlot[]>> blocks;  // null once given back
     // Per block: slots of live Events, plus one for each piece in it that a Track
