@@ -10,27 +10,30 @@
 
 namespace vorlanthe {
 
-int writeVarLen(ByteStream& out, std::uint32_t value) {
-    if (value < 0x80) {  // most delta times: one byte
-        if (putByte(out, static_cast<std::uint8_t>(value))) return 0;
-        writeProblemLine(write_messages::kVarLenWrite, FileSide::Output);
-        return -1;
-    }
-    std::uint8_t groups[5];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+namespace {
+
+// Writes the 7-bit groups of value, most significant first, the last without its
+// high bit; returns how many (1 to 5).
+int putVarLen(std::uint8_t* to, std::uint32_t value) {
+    int count = 1;
+    for (std::uint32_t rest = value >> 7; rest != 0; rest >>= 7) ++count;
+    for (int i = count - 1; i >= 0; --i) {
+        to[i] = static_cast<std::uint8_t>((value & 0x7F) | (i == count - 1 ? 0 : 0x80));
         value >>= 7;
-    } while (value != 0);
-    while (count > 1) {
-        if (!putByte(out, static_cast<std::uint8_t>(groups[--count] | 0x80))) {
+    }
+    return count;
+}
+
+}  // namespace
+
+int writeVarLen(ByteStream& out, std::uint32_t value) {
+    std::uint8_t bytes[5];
+    const int count = putVarLen(bytes, value);
+    for (int i = 0; i < count; ++i) {
+        if (!putByte(out, bytes[i])) {
             writeProblemLine(write_messages::kVarLenWrite, FileSide::Output);
             return -1;
         }
-    }
-    if (!putByte(out, groups[0])) {
-        writeProblemLine(write_messages::kVarLenWrite, FileSide::Output);
-        return -1;
     }
     return 0;
 }
@@ -84,18 +87,11 @@ private:
     static constexpr std::size_t kMostForOneEvent = 16;  // delta, status, meta type, length: 12 at most
 
     void varLen(std::uint32_t value) {
-        if (value < 0x80) {
+        if (value < 0x80) {  // most delta times: one byte
             buffer_[used_++] = static_cast<std::uint8_t>(value);
             return;
         }
-        std::uint8_t groups[5];
-        int count = 0;
-        do {
-            groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
-            value >>= 7;
-        } while (value != 0);
-        while (count > 1) buffer_[used_++] = static_cast<std::uint8_t>(groups[--count] | 0x80);
-        buffer_[used_++] = groups[0];
+        used_ += static_cast<std::size_t>(putVarLen(buffer_ + used_, value));
     }
 
     void flush() {
