@@ -171,21 +171,37 @@ void forEachEvent(Track& track, Visit visit) {
     }
 }
 
+// Takes the next `slots` adjacent slots at the end of the Track, for a new Event
+// the caller writes there at once.
+EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots);
+inline EventIndex takeSlots(Track& track, std::uint32_t slots) {
+    if (track.end == kNoEvent || track.end + slots > track.limit) return takeSlotsOfNewPiece(track, slots);
+    const EventIndex pos = track.end;
+    track.end += slots;
+    countLive(*track.pool, pos, slots);
+    return pos;
+}
+
+// Adds an Event at the end of the Track: takes its slots and writes the first; a
+// payload's record goes in the slots after it, which the caller writes.
+inline EventIndex appendEventSlots(Track& track, const EventNode& node) {
+    const EventIndex pos = takeSlots(track, slotSpan(node.kind));
+    slotAt(*track.pool, pos).event = node;
+    if (track.head == kNoEvent) track.head = pos;
+    ++track.count;
+    return pos;
+}
+
 // Adds a new Event at the end of the Track; the payload bytes are copied.
-void appendNewEventSlowly(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
-                          std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize);
+void appendNewEventWithPayload(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                               std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize);
 inline void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
                            std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
-    // Most Events: no payload, room in the piece being filled, and a Track that
-    // holds Events already.
-    if (payloadSize != 0 || track.end >= track.limit || track.head == kNoEvent) {
-        appendNewEventSlowly(track, time, status, data1, data2, payload, payloadSize);
+    if (payloadSize != 0) {
+        appendNewEventWithPayload(track, time, status, data1, data2, payload, payloadSize);
         return;
     }
-    const EventIndex pos = track.end++;
-    slotAt(*track.pool, pos).event = EventNode{time, status, data1, data2, kLiveEvent};
-    countLive(*track.pool, pos, 1);
-    ++track.count;
+    appendEventSlots(track, EventNode{time, status, data1, data2, kLiveEvent});
 }
 
 void appendEvent(Track& track, const Event& event);
@@ -215,30 +231,15 @@ void eraseEventsIf(Track& track, Predicate remove) {
     }
 }
 
-// Appends a copy of the source's Event at pos; both Tracks are of one Song, and
-// the copy shares the payload bytes.
-void appendCopyOf(Track& destination, const Track& source, EventIndex pos);
-
-// Takes the next `slots` adjacent slots at the end of the Track, for a new Event
-// the caller writes there at once and counts in the Track.
-EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots);
-inline EventIndex takeSlots(Track& track, std::uint32_t slots) {
-    if (track.end == kNoEvent || track.end + slots > track.limit) return takeSlotsOfNewPiece(track, slots);
-    const EventIndex pos = track.end;
-    track.end += slots;
-    countLive(*track.pool, pos, slots);
-    return pos;
-}
-
 // Appends a copy of the Event whose slots start at `from` (of this Track's Song);
 // the copy shares the payload bytes.
 inline EventIndex appendSlotCopy(Track& destination, const PoolSlot* from) {
     const std::uint32_t span = slotSpan(from->event.kind);
-    const EventIndex pos = takeSlots(destination, span);
-    PoolSlot* to = &slotAt(*destination.pool, pos);
-    for (std::uint32_t slot = 0; slot < span; ++slot) to[slot] = from[slot];
-    if (destination.head == kNoEvent) destination.head = pos;
-    ++destination.count;
+    const EventIndex pos = appendEventSlots(destination, from->event);
+    if (span > 1) {
+        PoolSlot* to = &slotAt(*destination.pool, pos);
+        for (std::uint32_t slot = 1; slot < span; ++slot) to[slot] = from[slot];
+    }
     return pos;
 }
 

@@ -99,16 +99,6 @@ void removeFirst(Track& track) {
     track.head = pos;
 }
 
-// Writes a new Event at the end of the Track; returns its position.
-EventIndex appendSlots(Track& track, const EventNode& node) {
-    const std::uint32_t slots = slotSpan(node.kind);
-    const EventIndex pos = takeSlots(track, slots);
-    nodeAt(*track.pool, pos) = node;
-    if (track.head == kNoEvent) track.head = pos;
-    ++track.count;
-    return pos;
-}
-
 }  // namespace
 
 Track::Track(Track&& other) noexcept { takeOver(*this, other); }
@@ -120,12 +110,10 @@ Track& Track::operator=(Track&& other) noexcept {
     return *this;
 }
 
-void appendNewEventSlowly(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
-                          std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
-    const bool withPayload = payloadSize != 0;
-    const EventNode node{time, status, data1, data2, eventKindFor(payloadSize)};
-    const EventIndex pos = appendSlots(track, node);
-    if (withPayload) storePayload(*track.pool, pos, payload, payloadSize);
+void appendNewEventWithPayload(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                               std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
+    const EventIndex pos = appendEventSlots(track, EventNode{time, status, data1, data2, eventKindFor(payloadSize)});
+    if (payloadSize != 0) storePayload(*track.pool, pos, payload, payloadSize);
 }
 
 void appendEvent(Track& track, const Event& event) {
@@ -135,7 +123,7 @@ void appendEvent(Track& track, const Event& event) {
 
 void releaseEvents(Track& track) {
     if (track.pool == nullptr) return;
-    while (!isEmpty(track)) removeFirst(track);
+    moveEachEvent(track, [](EventNode&) -> Track* { return nullptr; });
     if (track.end != kNoEvent) releasePiece(*track.pool, track.end);
     track.head = track.end = track.limit = kNoEvent;
 }
@@ -164,20 +152,15 @@ EventIndex lastEvent(const Track& track) {
     return last;
 }
 
-void appendCopyOf(Track& destination, const Track& source, EventIndex pos) {
-    appendSlotCopy(destination, &slotAt(*source.pool, pos));
-}
-
 void moveFirstEvent(Track& destination, Track& source) {
-    appendCopyOf(destination, source, source.head);
+    appendSlotCopy(destination, &slotAt(*source.pool, source.head));
     removeFirst(source);
 }
 
 void mergeEvents(Track& destination, Track& source) {
     if (&destination == &source || isEmpty(source)) return;
     if (isEmpty(destination)) {
-        while (!isEmpty(source)) moveFirstEvent(destination, source);
-        releaseEvents(source);
+        destination = std::move(source);
         return;
     }
     Track merged;
