@@ -111,7 +111,6 @@ MetaFilterCounts filterMeta(Song& song, std::uint16_t flags) {
     bool inFirstTrack = true;
     for (Track& track : song.tracks) {
         eraseEventsIf(track, [&](const EventNode& event, EventIndex pos) {
-            if (midi::isChannelStatus(event.status)) return false;  // most Events
             std::uint32_t* counter = removalCounter(state, counts, track, event, pos, inFirstTrack);
             if (counter != nullptr) ++*counter;
             return counter != nullptr;
