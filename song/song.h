@@ -208,8 +208,8 @@ void appendEvent(Track& track, const Event& event);
 // Erases the Event at pos; returns the position that followed it.
 EventIndex eraseEvent(Track& track, EventIndex pos);
 
-// Erases the Event at pos, which is not the first, without stepping on: its slots
-// stay in the walk, marked dead.
+// Marks the Event at pos erased, its slots left in the walk as dead ones. The
+// Track's first Event is not moved on: for the first, eraseEvent does that too.
 void markErased(Track& track, EventIndex pos);
 
 // Erases every Event of the Track.

@@ -1,5 +1,4 @@
 // List operations on the Events of a Track.
-#include <cstring>
 #include <utility>
 
 #include "song/song.h"
@@ -75,12 +74,8 @@ namespace {
 void removeFirst(Track& track) {
     EventPool& pool = *track.pool;
     const EventIndex first = track.head;
-    EventNode& node = nodeAt(pool, first);
-    const std::uint32_t slots = slotSpan(node.kind);
-    node.kind |= kDeadFlag;
-    countDead(pool, first, slots);
-    --track.count;
-    EventIndex pos = first + slots;
+    markErased(track, first);
+    EventIndex pos = first + slotSpan(nodeAt(pool, first).kind);
     for (;;) {
         if (pos == track.end) {
             pos = kNoEvent;
