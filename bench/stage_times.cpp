@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     Stopwatch watch;
     auto owned = std::make_unique<Song>();
     Song& song = *owned;
+    setTimeMode(song, TimeMode::Absolute);  // as the program reads
     readSong(song, path);
     watch.lap("readSong");
     std::uint64_t events = 0;

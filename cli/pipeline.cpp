@@ -91,6 +91,9 @@ int writeResult(Song& song, const std::string& outputPath, int readResult, RunRe
 int convertFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
                 RunReport& report) {
     Song song;
+    // Every run's first pass works on absolute times: read as such, they spare a
+    // walk over every Event.
+    setTimeMode(song, TimeMode::Absolute);
     std::size_t bytesIn = 0;
     const int readResult = readSong(song, inputPath, &bytesIn);
     report.bytesIn = bytesIn;

@@ -10,6 +10,7 @@
 namespace vorlanthe {
 
 // Reads the file at path into the Song, tracing its structure on the console.
+// Event times are stored in the Song's time mode.
 // 0 when the header and every announced track chunk were read, -1 otherwise;
 // whatever was read before a failure stays in the Song.
 // bytesRead, when given, receives the size of what was read (0 when nothing).

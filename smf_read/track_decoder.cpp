@@ -42,12 +42,22 @@ struct DecoderState {
     // Delta time of dropped events, carried to the next appended Event so that
     // nothing after them moves earlier.
     std::uint32_t carriedTime = 0;
+    // The time stored last in the current Track, and all ones when the Song holds
+    // absolute times (each stored time adds to it) or zero for delta times.
+    std::uint32_t clock = 0;
+    std::uint32_t clockMask = 0;
 };
 
 void append(DecoderState& state, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
             std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
-    appendNewEvent(state.current, time + state.carriedTime, status, data1, data2, payload, payloadSize);
+    state.clock = (state.clock & state.clockMask) + time + state.carriedTime;
+    appendNewEvent(state.current, state.clock, status, data1, data2, payload, payloadSize);
     state.carriedTime = 0;
+}
+
+void closeTrack(Song& song, DecoderState& state) {
+    appendTrack(song, std::move(state.current));
+    state.clock = 0;
 }
 
 void drop(DecoderState& state, std::uint32_t time) { state.carriedTime += time; }
@@ -99,7 +109,7 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
     if (midi::isEndOfTrack(status, type)) {
         if (foldIntoLoneEndOfTrack(song, state, time)) return;
         append(state, time, status, type, 0, payload, size);
-        appendTrack(song, std::move(state.current));
+        closeTrack(song, state);
         return;
     }
     append(state, time, status, type, 0, payload, size);
@@ -110,6 +120,7 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
 int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
     DecoderState state;
     state.current = makeTrack(song);
+    state.clockMask = song.timeMode == TimeMode::Absolute ? 0xFFFFFFFFu : 0u;
     // Positions fit in 31 bits (the input is bounded so); the end wraps as a
     // signed 32-bit sum would, without signed overflow.
     const auto start = static_cast<std::uint32_t>(in.position);
@@ -152,7 +163,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
             break;
         }
     }
-    if (!isEmpty(state.current)) appendTrack(song, std::move(state.current));
+    if (!isEmpty(state.current)) closeTrack(song, state);
     return in.failed ? -1 : 0;
 }
 

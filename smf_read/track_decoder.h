@@ -8,7 +8,8 @@
 namespace vorlanthe {
 
 // Decodes one track chunk's events from the cursor into Tracks appended to the
-// Song: one at every end-of-track event and one for what follows the last.
+// Song: one at every end-of-track event and one for what follows the last. Times
+// are stored as the Song holds them: delta times, or absolute in Absolute mode.
 // 0 when decoding reached the chunk end, -1 after a failed read.
 int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength);
 

@@ -24,14 +24,37 @@ struct Decoded {
     std::size_t position;
 };
 
-// Decodes the bytes as one chunk; the declared length is the byte count unless given.
-Decoded decode(const test::Bytes& bytes, std::int64_t declared = -1) {
+// Decodes the bytes as one chunk into a Song in the given mode; the declared
+// length is the byte count unless given.
+Decoded decode(const test::Bytes& bytes, std::int64_t declared = -1, TimeMode mode = TimeMode::Delta) {
     test::ConsoleCapture console;
     Song song;
+    setTimeMode(song, mode);
     ByteCursor in = makeCursor(bytes.data(), bytes.size());
     const auto length = static_cast<std::uint32_t>(declared < 0 ? bytes.size() : declared);
     const int result = readTrackEvents(in, song, length);
     return {result, test::songText(song), console.text(), in.position};
+}
+
+// The Tracks as decoded into a Song in Delta mode and then switched to Absolute.
+std::vector<std::string> decodedThenAbsolute(const test::Bytes& bytes, std::int64_t declared = -1) {
+    test::ConsoleCapture console;
+    Song song;
+    ByteCursor in = makeCursor(bytes.data(), bytes.size());
+    readTrackEvents(in, song, static_cast<std::uint32_t>(declared < 0 ? bytes.size() : declared));
+    setTimeMode(song, TimeMode::Absolute);
+    return test::songText(song);
+}
+
+// A Song already in Absolute mode gets absolute times, the same as switching after
+// reading: dropped events' time carried, a lost delta time lost, each Track from 0.
+void expectAbsoluteReadingAgrees(const test::Bytes& bytes, std::int64_t declared, const char* name) {
+    const Decoded delta = decode(bytes, declared);
+    const Decoded absolute = decode(bytes, declared, TimeMode::Absolute);
+    EXPECT_EQ(absolute.tracks, decodedThenAbsolute(bytes, declared)) << name;
+    EXPECT_EQ(absolute.result, delta.result) << name;
+    EXPECT_EQ(absolute.console, delta.console) << name;
+    EXPECT_EQ(absolute.position, delta.position) << name;
 }
 
 struct DecoderCase {
@@ -112,11 +135,16 @@ TEST(ReadTrackEvents, DecodesChunks) {
         const test::Bytes bytes = hex(c.bytes);
         // Cases that end early declare one more byte than they hold.
         const bool cutShort = c.result != 0;
-        const Decoded d = decode(bytes, cutShort ? static_cast<std::int64_t>(bytes.size()) + 1 : -1);
+        const std::int64_t declared = cutShort ? static_cast<std::int64_t>(bytes.size()) + 1 : -1;
+        const Decoded d = decode(bytes, declared);
         EXPECT_EQ(d.result, c.result) << c.name;
         EXPECT_EQ(d.tracks, c.tracks) << c.name;
         EXPECT_EQ(d.console, c.console) << c.name;
+        expectAbsoluteReadingAgrees(bytes, declared, c.name);
     }
+    expectAbsoluteReadingAgrees(hex("10 90 3C 64 20 80 3C 00 05 FF 2F 00 03 90 3E 64 04 FF 01 00 06 80 3E 00"),
+                                -1, "times add up within a Track and start again in the next");
+    expectAbsoluteReadingAgrees(hex("8F FF FF FF 7F 90 3C 64 02 80 3C 00"), -1, "the sum wraps");
 }
 
 TEST(ReadTrackEvents, ChunkEndDecidesWhereDecodingStops) {
@@ -154,6 +182,7 @@ TEST(ReadTrackEvents, BareEndOfTrackEventsAfterTheFirstTrackFoldIntoOne) {
         const Decoded d = decode(hex(c.bytes));
         EXPECT_EQ(d.result, 0) << c.name;
         EXPECT_EQ(d.tracks, c.tracks) << c.name;
+        expectAbsoluteReadingAgrees(hex(c.bytes), -1, c.name);
     }
     // A chunk of nothing else costs two Tracks, however long.
     test::Bytes bytes;
