@@ -161,19 +161,19 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
     }
     counts.tracksRemoved = pruneEmptyTracks(song);
     done("pruneEmptyTracks");
-    rewriteNoteOff(song);
-    done("rewriteNoteOff");
     counts.divisionBefore = song.division;
     counts.timingKept = !midi::countsTicks(song.division);
+    // Note-offs become note-ons of velocity 0 in the time base's own walk: the
+    // timing is read from tempo events only, so nothing before it sees them change.
     if (settings.maxShiftMs >= 0) {
         // A timing budget chooses the division, and the rescale is exact.
         const std::uint16_t division = smallestDivisionWithin(song, settings.maxShiftMs);
         done("smallestDivisionWithin");
         if (settings.report) counts.largestShiftMs = largestShiftMs(song, division, Rescaling::Exact);
-        rescaleTimeBaseExactly(song, division);
+        rescaleTimeBaseExactly(song, division, noteOffAsNoteOn);
     } else {
         if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
-        rescaleTimeBase(song, settings.targetDivision);
+        rescaleTimeBase(song, settings.targetDivision, noteOffAsNoteOn);
     }
     counts.divisionAfter = song.division;
     done("rescaleTimeBase");

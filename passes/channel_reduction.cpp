@@ -54,16 +54,7 @@ std::uint32_t pruneEmptyTracks(Song& song) {
 }
 
 void rewriteNoteOff(Song& song) {
-    for (Track& track : song.tracks) {
-        // Every Event is written back, changed or not: a branch on the kind of
-        // each would be mispredicted about as often as taken.
-        forEachEvent(track, [](EventNode& event, EventIndex) {
-            const auto noteOff = static_cast<std::uint8_t>(midi::kindOf(event.status) == midi::kNoteOff);
-            const auto mask = static_cast<std::uint8_t>(0u - noteOff);  // all ones for a note-off
-            event.status = static_cast<std::uint8_t>(event.status | (mask & (midi::kNoteOn ^ midi::kNoteOff)));
-            event.data2 = static_cast<std::uint8_t>(event.data2 & ~mask);
-        });
-    }
+    for (Track& track : song.tracks) forEachEvent(track, [](EventNode& event, EventIndex) { noteOffAsNoteOn(event); });
 }
 
 }  // namespace vorlanthe

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "song/midi_bytes.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -16,5 +17,15 @@ std::uint32_t pruneEmptyTracks(Song& song);
 
 // Turns every note-off into a note-on of velocity 0, so running status spans notes.
 void rewriteNoteOff(Song& song);
+
+// The same for one Event (the time-base pass can apply it in its own walk).
+// Every Event is written back, changed or not: a branch on the kind of each
+// would be mispredicted about as often as taken.
+inline void noteOffAsNoteOn(EventNode& event) {
+    const auto noteOff = static_cast<std::uint8_t>(midi::kindOf(event.status) == midi::kNoteOff);
+    const auto mask = static_cast<std::uint8_t>(0u - noteOff);  // all ones for a note-off
+    event.status = static_cast<std::uint8_t>(event.status | (mask & (midi::kNoteOn ^ midi::kNoteOff)));
+    event.data2 = static_cast<std::uint8_t>(event.data2 & ~mask);
+}
 
 }  // namespace vorlanthe

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "song/midi_bytes.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -15,6 +16,15 @@ void rescaleTimeBase(Song& song, std::uint16_t newDivision);
 // timing budget, where 47 * (24 / 47.0) falling to 23 would break an exact run).
 void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision);
 
+// Both, with every Event also handed to rewrite (a function of EventNode&) in the
+// same walk: a change made Event by Event, after the passes that remove or move
+// Events, costs no walk of its own (on a large Song a walk is mostly waiting on
+// memory). The rewrite must leave times alone.
+template <typename Rewrite>
+void rescaleTimeBase(Song& song, std::uint16_t newDivision, Rewrite rewrite);
+template <typename Rewrite>
+void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision, Rewrite rewrite);
+
 // Where rescaleTimeBaseExactly puts an absolute position.
 inline std::int64_t exactlyRescaledPosition(std::int64_t position, std::uint16_t from, std::uint16_t to) {
     return position * to / from;
@@ -23,5 +33,88 @@ inline std::int64_t exactlyRescaledPosition(std::int64_t position, std::uint16_t
 // Where rescaleTimeBase puts an absolute position: position times the ratio of
 // the new division to the old, in double precision, truncated toward zero.
 std::int64_t rescaledPosition(double position, double ratio);
+
+// Truncation toward zero; a position past the signed 64-bit range (over 1.4e14
+// old ticks, far beyond any real file) stays at the largest value.
+inline std::int64_t truncateTicks(double position) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(position < kLimit)) return INT64_MAX;
+    if (!(position > -kLimit)) return INT64_MIN;
+    return static_cast<std::int64_t>(position);
+}
+
+namespace time_base_detail {
+
+// A division that is not ticks per quarter note is kept; times only go to delta.
+template <typename Rewrite>
+void keepDivision(Song& song, Rewrite& rewrite) {
+    const bool absolute = song.timeMode == TimeMode::Absolute;
+    for (Track& track : song.tracks) {
+        std::uint32_t previous = 0;
+        forEachEvent(track, [&](EventNode& event, EventIndex) {
+            rewrite(event);
+            if (absolute) {
+                const std::uint32_t time = event.time;
+                event.time = time - previous;
+                previous = time;
+            }
+        });
+    }
+    song.timeMode = TimeMode::Delta;
+}
+
+}  // namespace time_base_detail
+
+template <typename Rewrite>
+void rescaleTimeBase(Song& song, std::uint16_t newDivision, Rewrite rewrite) {
+    if (!midi::countsTicks(song.division)) {
+        time_base_detail::keepDivision(song, rewrite);
+        return;
+    }
+    const double ratio = static_cast<double>(newDivision) / static_cast<double>(song.division);
+    // Delta times are taken as the Song holds them, or as the differences of its
+    // absolute times, in the same walk that rescales them.
+    const bool absolute = song.timeMode == TimeMode::Absolute;
+    for (Track& track : song.tracks) {
+        std::uint32_t previousAbsolute = 0;
+        double source = 0.0;
+        std::int64_t previousTicks = 0;  // truncateTicks(0.0)
+        forEachEvent(track, [&](EventNode& event, EventIndex) {
+            rewrite(event);
+            std::uint32_t delta = event.time;
+            if (absolute) {
+                delta = event.time - previousAbsolute;
+                previousAbsolute = event.time;
+            }
+            source += static_cast<double>(delta);
+            const std::int64_t ticks = truncateTicks(source * ratio);
+            event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) - static_cast<std::uint64_t>(previousTicks));
+            previousTicks = ticks;
+        });
+    }
+    song.timeMode = TimeMode::Delta;
+    song.division = newDivision;
+}
+
+template <typename Rewrite>
+void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision, Rewrite rewrite) {
+    if (!midi::countsTicks(song.division)) {
+        time_base_detail::keepDivision(song, rewrite);
+        return;
+    }
+    setTimeMode(song, TimeMode::Absolute);
+    for (Track& track : song.tracks) {
+        std::int64_t previous = 0;
+        forEachEvent(track, [&](EventNode& event, EventIndex) {
+            rewrite(event);
+            const std::int64_t position = exactlyRescaledPosition(event.time, song.division, newDivision);
+            // Delta times wrap as the Song's 32-bit times do.
+            event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position - previous));
+            previous = position;
+        });
+    }
+    song.timeMode = TimeMode::Delta;
+    song.division = newDivision;
+}
 
 }  // namespace vorlanthe

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "passes/channel_reduction.h"
 #include "passes/time_base.h"
 #include "support/song_text.h"
 
@@ -110,5 +111,35 @@ TEST(RescaleTimeBaseExactly, IntegerPositionsNeverFallBelowAWholeTick) {
         EXPECT_EQ(song.division, c.to);
         EXPECT_EQ(song.timeMode, TimeMode::Delta);
         EXPECT_EQ(test::songText(song), c.output) << c.from << " to " << c.to;
+    }
+}
+
+TEST(RescaleTimeBase, RewritesNoteOffsInTheSameWalk) {
+    // One walk gives what the note-off rewrite followed by the rescale gives, in
+    // either time mode, for a time-code division and for the exact rescale.
+    const Lines tracks = {"0 83 3C 40 | 10 93 3C 40 | 250 FF 51 07 A1 20 | 480 8F 01 7F | 0 FF 2F", "35 80 40 00"};
+    for (const TimeMode mode : {TimeMode::Delta, TimeMode::Absolute}) {
+        for (const std::uint16_t division : {std::uint16_t{480}, std::uint16_t{0xE728}}) {
+            for (const bool exactly : {false, true}) {
+                Song apart;
+                Song together;
+                for (Song* song : {&apart, &together}) {
+                    song->timeMode = mode;
+                    song->division = division;
+                    test::addTracks(*song, tracks);
+                }
+                rewriteNoteOff(apart);
+                if (exactly) {
+                    rescaleTimeBaseExactly(apart, 24);
+                    rescaleTimeBaseExactly(together, 24, noteOffAsNoteOn);
+                } else {
+                    rescaleTimeBase(apart, 24);
+                    rescaleTimeBase(together, 24, noteOffAsNoteOn);
+                }
+                EXPECT_EQ(test::songText(together), test::songText(apart)) << division << (exactly ? " exactly" : "");
+                EXPECT_EQ(together.division, apart.division);
+                EXPECT_EQ(together.timeMode, TimeMode::Delta);
+            }
+        }
     }
 }
