@@ -165,15 +165,17 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
     counts.timingKept = !midi::countsTicks(song.division);
     // Note-offs become note-ons of velocity 0 in the time base's own walk: the
     // timing is read from tempo events only, so nothing before it sees them change.
+    // (A lambda, not the function's address, so that the walk inlines it.)
+    const auto noteOffs = [](EventNode& event) { noteOffAsNoteOn(event); };
     if (settings.maxShiftMs >= 0) {
         // A timing budget chooses the division, and the rescale is exact.
         const std::uint16_t division = smallestDivisionWithin(song, settings.maxShiftMs);
         done("smallestDivisionWithin");
         if (settings.report) counts.largestShiftMs = largestShiftMs(song, division, Rescaling::Exact);
-        rescaleTimeBaseExactly(song, division, noteOffAsNoteOn);
+        rescaleTimeBaseExactly(song, division, noteOffs);
     } else {
         if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
-        rescaleTimeBase(song, settings.targetDivision, noteOffAsNoteOn);
+        rescaleTimeBase(song, settings.targetDivision, noteOffs);
     }
     counts.divisionAfter = song.division;
     done("rescaleTimeBase");
