@@ -151,9 +151,10 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
         convertFormat(song, 1);
     }
     done("convertFormat");
-    counts.meta = filterMeta(song, settings.metaFlags);
+    ChannelUse channelUse;  // gathered in the meta filter's walk
+    counts.meta = filterMeta(song, settings.metaFlags, &channelUse);
     done("filterMeta");
-    counts.silentChannelEvents = pruneSilentChannels(song);
+    counts.silentChannelEvents = pruneSilentChannels(song, channelUse);
     done("pruneSilentChannels");
     if (settings.dropRedundant) {
         counts.redundantEvents = dropRedundantEvents(song);

@@ -1,31 +1,15 @@
 #include "passes/channel_reduction.h"
 
-#include <array>
-
 #include "song/midi_bytes.h"
 
 namespace vorlanthe {
 
-std::uint32_t pruneSilentChannels(Song& song) {
+std::uint32_t pruneSilentChannels(Song& song) { return pruneSilentChannels(song, channelUseOf(song)); }
+
+std::uint32_t pruneSilentChannels(Song& song, const ChannelUse& use) {
     setTimeMode(song, TimeMode::Absolute);
-    // For each status byte, the channel bit it sets in each mask: a table look-up
-    // in place of tests and branches per Event (notes and other Events come mixed).
-    std::array<std::uint32_t, 256> noteBit{};
-    std::array<std::uint32_t, 256> otherBit{};
-    for (unsigned status = 0x80; status < midi::kSystemExclusive; ++status) {
-        const auto byte = static_cast<std::uint8_t>(status);
-        (midi::isNoteStatus(byte) ? noteBit : otherBit)[status] = 1u << midi::channelOf(byte);
-    }
-    std::uint32_t channelsWithNotes = 0;        // bit per channel
-    std::uint32_t channelsWithOtherEvents = 0;  // bit per channel
-    for (const Track& track : song.tracks) {
-        forEachEvent(track, [&](const EventNode& event, EventIndex) {
-            channelsWithNotes |= noteBit[event.status];
-            channelsWithOtherEvents |= otherBit[event.status];
-        });
-    }
-    const std::uint32_t silentChannelsWithEvents = channelsWithOtherEvents & ~channelsWithNotes;
-    if (silentChannelsWithEvents == 0) return 0;  // nothing to remove: spare the second walk
+    const std::uint32_t silentChannelsWithEvents = use.withOtherEvents & ~use.withNotes;
+    if (silentChannelsWithEvents == 0) return 0;  // nothing to remove: spare the walk
     std::uint32_t removed = 0;
     for (Track& track : song.tracks) {
         eraseEventsIf(track, [silentChannelsWithEvents, &removed](const EventNode& event, EventIndex) {

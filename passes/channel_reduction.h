@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "passes/channel_use.h"
 #include "song/midi_bytes.h"
 #include "song/song.h"
 
@@ -10,6 +11,9 @@ namespace vorlanthe {
 // Removes the non-note channel events of every channel on which no note is
 // played; returns how many.
 std::uint32_t pruneSilentChannels(Song& song);
+// The same with the channels' use already gathered from every Event of the Song
+// (the meta filter can gather it in its walk), which spares a walk.
+std::uint32_t pruneSilentChannels(Song& song, const ChannelUse& use);
 
 // Removes Tracks that are empty or begin with their end-of-track event; returns
 // how many.

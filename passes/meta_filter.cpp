@@ -102,15 +102,21 @@ std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, cons
 
 }  // namespace
 
-MetaFilterCounts filterMeta(Song& song, std::uint16_t flags) {
+MetaFilterCounts filterMeta(Song& song, std::uint16_t flags, ChannelUse* channels) {
     MetaFilterCounts counts;
-    if (flags == 0) return counts;
+    ChannelUse unused;
+    ChannelUse& use = channels != nullptr ? *channels : unused;
+    if (flags == 0) {
+        if (channels != nullptr) *channels = channelUseOf(song);
+        return counts;
+    }
     setTimeMode(song, TimeMode::Absolute);
     FilterState state{flags, false, {}};
     if (!song.tracks.empty()) state.firstTrackTempos = tempoMap(song.tracks.front());
     bool inFirstTrack = true;
     for (Track& track : song.tracks) {
         eraseEventsIf(track, [&](const EventNode& event, EventIndex pos) {
+            noteChannelUse(use, event);  // channel events are never removed here
             std::uint32_t* counter = removalCounter(state, counts, track, event, pos, inFirstTrack);
             if (counter != nullptr) ++*counter;
             return counter != nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "passes/channel_use.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -22,6 +23,7 @@ struct MetaFilterCounts {
 };
 
 // Removes meta and system-exclusive events by the flag word; 0 removes nothing.
-MetaFilterCounts filterMeta(Song& song, std::uint16_t flags);
+// channels, when given, gathers the use of every channel in the same walk.
+MetaFilterCounts filterMeta(Song& song, std::uint16_t flags, ChannelUse* channels = nullptr);
 
 }  // namespace vorlanthe

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "passes/channel_reduction.h"
+#include "passes/meta_filter.h"
 #include "support/song_text.h"
 
 using namespace vorlanthe;
@@ -29,6 +30,29 @@ TEST(PruneSilentChannels, RemovesControlEventsOfChannelsWithoutNotes) {
         Song song = songOf(input);
         pruneSilentChannels(song);
         EXPECT_EQ(test::songText(song), output);
+    }
+}
+
+TEST(PruneSilentChannels, TheMetaFilterCanGatherWhatItNeeds) {
+    // The channels' use gathered in the meta filter's walk prunes as a walk of
+    // its own would, whatever the filter removes around the channel events.
+    const Lines cases[] = {
+        {"0 FF 03 'A' | 0 B9 07 64 | 0 FF 01 'x' | 0 C9 00 | 0 E3 00 40 | 0 D3 40", "0 F0 7E F7 | 0 93 3C 64 | 0 FF 2F"},
+        {"0 B2 07 64 | 10 82 3C 00 | 0 FF 58 04 02 18 08 | 3 BF 01 01"},
+        {"0 FF 51 07 A1 20", "0 FF 51 07 A1 20 | 0 CA 05 | 0 9A 3C 00", ""},
+    };
+    for (const std::uint16_t flags : {std::uint16_t{3}, std::uint16_t{15}}) {
+        for (const Lines& input : cases) {
+            Song apart = songOf(input);
+            const std::uint32_t metaApart = filterMeta(apart, flags).text;
+            const std::uint32_t removedApart = pruneSilentChannels(apart);
+            Song together = songOf(input);
+            ChannelUse use;
+            const std::uint32_t metaTogether = filterMeta(together, flags, &use).text;
+            EXPECT_EQ(pruneSilentChannels(together, use), removedApart);
+            EXPECT_EQ(metaTogether, metaApart);
+            EXPECT_EQ(test::songText(together), test::songText(apart));
+        }
     }
 }
 
