@@ -46,7 +46,8 @@ namespace {
 class BlockEncoder {
 public:
     explicit BlockEncoder(ByteStream& out) : out_(out) {}
-    ~BlockEncoder() { flush(); }
+    // The last block goes out by finish(), not from a destructor: adding it may
+    // run out of memory, and that must reach the caller as std::bad_alloc.
 
     void event(const Track& track, const EventNode& event, EventIndex pos) {
         if (used_ > kSize - kMostForOneEvent) flush();
@@ -82,6 +83,8 @@ public:
         }
     }
 
+    void finish() { flush(); }
+
 private:
     static constexpr std::size_t kSize = 64 * 1024;
     static constexpr std::size_t kMostForOneEvent = 16;  // delta, status, meta type, length: 12 at most
@@ -115,6 +118,7 @@ int encodeTrack(ByteStream& out, const Track& track) {
     if (!out.failed && out.limit - out.bytes.size() > kBeyondAnyTrack) {
         auto encoder = std::make_unique<BlockEncoder>(out);
         forEachEvent(track, [&](const EventNode& event, EventIndex pos) { encoder->event(track, event, pos); });
+        encoder->finish();
         return 0;
     }
     std::uint8_t lastStatus = 0;  // never a status byte: the first one is always written

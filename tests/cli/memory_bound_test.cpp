@@ -68,3 +68,25 @@ TEST(MemoryBound, WorstShapesStayWithinTheBound) {
         }
     }
 }
+
+TEST(MemoryBound, EncodingThatRunsOutOfMemoryThrowsToTheCaller) {
+    // The run reports running out of memory as one line; the encoder must let
+    // std::bad_alloc reach it, not end the program while unwinding. Out of memory
+    // at each point a Track's bytes grow: within the Track, and at its last bytes.
+    test::ConsoleCapture console;
+    Song song;
+    Track track = makeTrack(song);
+    for (std::uint32_t i = 0; i < 200000; ++i) appendNewEvent(track, i % 3, 0x90, 0x3C, 0x40, nullptr, 0);
+    appendTrack(song, std::move(track));
+    ByteStream whole;
+    ASSERT_EQ(encodeTrack(whole, song.tracks.front()), 0);
+    const std::size_t size = whole.bytes.size();
+    for (const std::size_t room : {std::size_t{0}, size / 2, size - 10}) {
+        ByteStream out;
+        out.bytes.reserve(room);
+        // Room for the encoder's own buffer, none for the bytes to grow.
+        test::limitHeap(test::heapLive() + 80000);
+        EXPECT_THROW(encodeTrack(out, song.tracks.front()), std::bad_alloc) << room;
+        test::limitHeap(0);
+    }
+}

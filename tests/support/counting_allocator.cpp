@@ -8,11 +8,14 @@ namespace {
 
 std::atomic<std::size_t> gLive{0};
 std::atomic<std::size_t> gPeak{0};
+std::atomic<std::size_t> gLimit{0};
 
 // Each block carries its size in front, so that delete can count it back.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void* allocate(std::size_t size) {
+    const std::size_t limit = gLimit.load();
+    if (limit != 0 && gLive.load() + size > limit) throw std::bad_alloc();
     void* block = std::malloc(size + kHeader);
     if (block == nullptr) throw std::bad_alloc();
     *static_cast<std::size_t*>(block) = size;
@@ -62,5 +65,6 @@ namespace test {
 void resetHeapPeak() { gPeak.store(gLive.load()); }
 std::size_t heapLive() { return gLive.load(); }
 std::size_t heapPeak() { return gPeak.load(); }
+void limitHeap(std::size_t bytes) { gLimit.store(bytes); }
 
 }  // namespace test

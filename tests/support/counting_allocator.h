@@ -10,5 +10,8 @@ namespace test {
 void resetHeapPeak();
 std::size_t heapLive();
 std::size_t heapPeak();
+// From now on an allocation that would take the live heap past bytes throws
+// std::bad_alloc, as running out of memory does; 0 lifts the limit.
+void limitHeap(std::size_t bytes);
 
 }  // namespace test
