@@ -17,6 +17,13 @@ int gWritesSeen = 0;
 bool gRefuseTemporaryFiles = false;
 int gOutOfMemoryWrite = 0;
 
+// Once a file grows past this, its blocks are reserved ahead of the bytes, half
+// as much again as written so far: left to delayed allocation, replacing an
+// earlier output by rename makes ext4 allocate and start writing every block of
+// the new file there and then (0.05 to 0.1 s of waiting for a 70 MB output).
+// What is reserved past the end goes back at commit.
+constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
+
 }  // namespace
 
 void injectOutputWriteFailure(int writeNumber) {
@@ -36,6 +43,8 @@ OutputFile::~OutputFile() { abandon(); }
 bool OutputFile::open(const std::string& path) {
     abandon();
     path_ = path;
+    written_ = 0;
+    reserved_ = 0;
     failed_ = false;
     closeFailed_ = false;
     systemError_ = 0;
@@ -75,10 +84,16 @@ bool OutputFile::write(const std::uint8_t* data, std::size_t size) {
             return false;
         }
     }
+    const std::uint64_t end = written_ + size;
+    if (end > kReserveFrom && end > reserved_) {
+        reserved_ = end + end / 2;
+        reserveBlocks(fd_, reserved_);
+    }
     if (!writeAll(fd_, data, size)) {
         failed_ = true;
         systemError_ = errno;
     }
+    written_ = end;
     return !failed_;
 }
 
@@ -90,6 +105,7 @@ bool OutputFile::commit() {
         abandon();
         return false;
     }
+    if (reserved_ != 0) releaseBlocksPast(fd_, written_);
     const int fd = fd_;
     fd_ = -1;
     if (!closeFile(fd)) {

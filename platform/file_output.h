@@ -44,6 +44,8 @@ private:
     bool closeFailed_ = false;
     int systemError_ = 0;
     bool direct_ = false;  // writing the output path itself, which did not exist
+    std::uint64_t written_ = 0;
+    std::uint64_t reserved_ = 0;  // blocks reserved from the start, once the file grew large
     std::string path_;
     std::string temporaryPath_;
 };

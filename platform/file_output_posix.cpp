@@ -69,6 +69,25 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+void reserveBlocks(int fd, std::uint64_t bytes) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    static_cast<void>(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)));
+#else
+    static_cast<void>(fd);
+    static_cast<void>(bytes);
+#endif
+}
+
+void releaseBlocksPast(int fd, std::uint64_t size) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    // The same length again: only blocks past the end go.
+    static_cast<void>(::ftruncate(fd, static_cast<off_t>(size)));
+#else
+    static_cast<void>(fd);
+    static_cast<void>(size);
+#endif
+}
+
 bool closeFile(int fd) { return ::close(fd) == 0; }
 
 bool replaceFile(const std::string& temporaryPath, const std::string& path) {

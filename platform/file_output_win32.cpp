@@ -61,6 +61,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Blocks are left to the system to place as the bytes come.
+void reserveBlocks(int, std::uint64_t) {}
+void releaseBlocksPast(int, std::uint64_t) {}
+
 bool closeFile(int fd) { return _close(fd) == 0; }
 
 bool replaceFile(const std::string& temporaryPath, const std::string& path) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -79,5 +80,31 @@ TEST(OutputFileWithoutTemporary, ASymbolicLinkIsNeverFollowed) {
     EXPECT_FALSE(file.open(dir.file("dangling.mid")));
     EXPECT_EQ(test::fileHex(dir.file("elsewhere/target.mid")), test::toHex(kEarlier));
     EXPECT_EQ(test::fileHex(dir.file("elsewhere/missing.mid")), "(none)");
+}
+#endif
+
+#ifndef _WIN32
+TEST(OutputFile, ALargeOutputKeepsNoBlocksPastItsEnd) {
+    // A large output has blocks reserved ahead of its bytes; what was reserved
+    // past the end must not stay with the file once it is in place.
+    test::TempDir dir;
+    test::writeFile(dir.file("out.mid"), kEarlier);
+    Bytes expected(1000, 0x11);
+    OutputFile file;
+    ASSERT_TRUE(file.open(dir.file("out.mid")));
+    ASSERT_TRUE(file.write(expected.data(), expected.size()));
+    for (int piece = 0; piece < 2; ++piece) {
+        const Bytes bytes(1500000, static_cast<std::uint8_t>(0x20 + piece));
+        ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    ASSERT_TRUE(file.commit());
+    Bytes written;
+    ASSERT_TRUE(test::readFile(dir.file("out.mid"), written));
+    EXPECT_TRUE(written == expected);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("out.mid").c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
+    EXPECT_LE(static_cast<std::uint64_t>(info.st_blocks) * 512, expected.size() + (64u << 10));
 }
 #endif
