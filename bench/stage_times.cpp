@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
     watch.lap("readSong");
     std::uint64_t events = 0;
     for (const Track& track : song.tracks) events += track.count;
-    runPasses(song, RunSettings{}, [&watch](const char* pass) { watch.lap(pass); });
-    writeSong(song, path + ".stage_times.mid");
+    TrackRewrites rewrites;  // as the program runs: the time base in the writer's walk
+    runPasses(song, RunSettings{}, [&watch](const char* pass) { watch.lap(pass); }, nullptr, &rewrites);
+    writeSong(song, path + ".stage_times.mid", nullptr, rewrites);
     watch.lap("writeSong");
     owned.reset();
     watch.lap("release");

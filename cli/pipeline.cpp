@@ -72,7 +72,8 @@ void printToStandardOutput(const std::string& utf8) {
 }
 
 // Writes the converted Song; returns the exit status.
-int writeResult(Song& song, const std::string& outputPath, int readResult, RunReport& report) {
+int writeResult(Song& song, const std::string& outputPath, int readResult, RunReport& report,
+                const TrackRewrites& rewrites) {
     // A damaged file left with no Track after the passes (it failed before its
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
@@ -82,7 +83,7 @@ int writeResult(Song& song, const std::string& outputPath, int readResult, RunRe
         return kExitNoOutput;
     }
     if (nothingToSalvage) return kExitNoOutput;
-    if (writeSong(song, outputPath, &report.bytesOut) != 0) return kExitNoOutput;
+    if (writeSong(song, outputPath, &report.bytesOut, rewrites) != 0) return kExitNoOutput;
     report.written = true;
     return readResult != 0 ? kExitPartial : kExitSuccess;
 }
@@ -98,8 +99,10 @@ int convertFile(const RunSettings& settings, const std::string& inputPath, const
     const int readResult = readSong(song, inputPath, &bytesIn);
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
-    runPasses(song, settings, {}, &report);
-    const int status = writeResult(song, outputPath, readResult, report);
+    // The time base rides along the writer's walk: one walk over every Event less.
+    TrackRewrites rewrites;
+    runPasses(song, settings, {}, &report, &rewrites);
+    const int status = writeResult(song, outputPath, readResult, report, rewrites);
     if (settings.report) printRunReport(report);
     return status;
 }
@@ -139,7 +142,8 @@ int convertOneFile(const RunSettings& settings, const std::string& inputPath, co
     return status;
 }
 
-void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach, RunReport* report) {
+void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach, RunReport* report,
+               TrackRewrites* asWritten) {
     RunReport unused;
     RunReport& counts = report != nullptr ? *report : unused;
     const auto done = [&afterEach](const char* pass) {
@@ -176,7 +180,11 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
         rescaleTimeBaseExactly(song, division, noteOffs);
     } else {
         if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
-        rescaleTimeBase(song, settings.targetDivision, noteOffs);
+        if (asWritten != nullptr && midi::countsTicks(song.division)) {
+            *asWritten = rescaleAsWritten(song, settings.targetDivision, noteOffs);
+        } else {
+            rescaleTimeBase(song, settings.targetDivision, noteOffs);
+        }
     }
     counts.divisionAfter = song.division;
     done("rescaleTimeBase");

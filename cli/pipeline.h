@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "cli/run_report.h"
+#include "song/event_rewrite.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -25,8 +26,11 @@ using PassObserver = std::function<void(const char* pass)>;
 // The reduction passes in their fixed order, as a run applies them after reading.
 // With report, what each pass removed, and (only when settings.report asks, as
 // it costs a walk) the largest timing shift of the rescaling.
+// With asWritten, the time base (with the note-off rewrite) may be left to the
+// writer's walk: *asWritten then receives the rewrites to write the Song with
+// (writeSong), and the Song, its Events not rescaled, is only to be written.
 void runPasses(Song& song, const RunSettings& settings, const PassObserver& afterEach = {},
-               RunReport* report = nullptr);
+               RunReport* report = nullptr, TrackRewrites* asWritten = nullptr);
 
 // One file, after the banner: reading with its trace, "変換中", the passes, writing,
 // the report when asked for, "done."; out of memory is this file's failure. An

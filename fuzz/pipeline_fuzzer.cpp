@@ -4,7 +4,9 @@
 // goes nowhere.
 //
 // Besides crashes it looks for any disagreement between writer and reader: the
-// encoded result, read back, must give the same Song (as text).
+// encoded result, read back, must give the same Song (as text); and for any
+// between the passes in place and the run as the program makes it (times read as
+// absolute, the time base in the writer's walk): both must write the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +86,24 @@ void checkReadBack(Song& song) {
     }
 }
 
+// The run as the program makes it: times read as absolute, the time base left to
+// the writer's walk. Its file must be the one the passes in place give.
+void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const RunSettings& settings, Song& inPlace) {
+    Song song;
+    setTimeMode(song, TimeMode::Absolute);
+    readSongFromBytes(song, data, size);
+    TrackRewrites rewrites;
+    runPasses(song, settings, {}, nullptr, &rewrites);
+    std::vector<std::uint8_t> expected;
+    std::vector<std::uint8_t> got;
+    const int expectedResult = encodeSong(inPlace, expected);
+    if (encodeSong(song, got, rewrites) != expectedResult || got != expected) {
+        std::fprintf(stderr, "the run as written differs from the passes in place: %zu bytes, %zu\n", got.size(),
+                     expected.size());
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -111,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     setTimeMode(song, TimeMode::Delta);
     if (!limited) {
+        checkRunAsWritten(data + 3, size - 3, settings, song);
         checkReadBack(song);
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "song/midi_bytes.h"
+#include "song/event_rewrite.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -65,35 +66,71 @@ void keepDivision(Song& song, Rewrite& rewrite) {
 
 }  // namespace time_base_detail
 
+// rescaleTimeBase's change to one Track's Events, handed over first to last:
+// each gets its new delta time. Delta times are taken as the Song holds them, or
+// as the differences of its absolute times.
+class TrackRescale {
+public:
+    TrackRescale(double ratio, bool absolute) : ratio_(ratio), absolute_(absolute) {}
+    void operator()(EventNode& event) {
+        std::uint32_t delta = event.time;
+        if (absolute_) {
+            delta = event.time - previousAbsolute_;
+            previousAbsolute_ = event.time;
+        }
+        source_ += static_cast<double>(delta);
+        const std::int64_t ticks = truncateTicks(source_ * ratio_);
+        event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) - static_cast<std::uint64_t>(previousTicks_));
+        previousTicks_ = ticks;
+    }
+
+private:
+    double ratio_;
+    bool absolute_;
+    std::uint32_t previousAbsolute_ = 0;
+    double source_ = 0.0;
+    std::int64_t previousTicks_ = 0;  // truncateTicks(0.0)
+};
+
+inline double timeBaseRatio(const Song& song, std::uint16_t newDivision) {
+    return static_cast<double>(newDivision) / static_cast<double>(song.division);
+}
+
 template <typename Rewrite>
 void rescaleTimeBase(Song& song, std::uint16_t newDivision, Rewrite rewrite) {
     if (!midi::countsTicks(song.division)) {
         time_base_detail::keepDivision(song, rewrite);
         return;
     }
-    const double ratio = static_cast<double>(newDivision) / static_cast<double>(song.division);
-    // Delta times are taken as the Song holds them, or as the differences of its
-    // absolute times, in the same walk that rescales them.
-    const bool absolute = song.timeMode == TimeMode::Absolute;
     for (Track& track : song.tracks) {
-        std::uint32_t previousAbsolute = 0;
-        double source = 0.0;
-        std::int64_t previousTicks = 0;  // truncateTicks(0.0)
+        TrackRescale rescale(timeBaseRatio(song, newDivision), song.timeMode == TimeMode::Absolute);
         forEachEvent(track, [&](EventNode& event, EventIndex) {
             rewrite(event);
-            std::uint32_t delta = event.time;
-            if (absolute) {
-                delta = event.time - previousAbsolute;
-                previousAbsolute = event.time;
-            }
-            source += static_cast<double>(delta);
-            const std::int64_t ticks = truncateTicks(source * ratio);
-            event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) - static_cast<std::uint64_t>(previousTicks));
-            previousTicks = ticks;
+            rescale(event);
         });
     }
     song.timeMode = TimeMode::Delta;
     song.division = newDivision;
+}
+
+// rescaleTimeBase as the writer takes the Events: gives the Song its new division
+// and returns the rewrites (for writeSong) that give copies of each Track's Events
+// their new delta times, rewrite applied first. The Song's own Events stay as they
+// are, so it is to be written, not changed further. Only for a division that
+// counts ticks.
+template <typename Rewrite>
+TrackRewrites rescaleAsWritten(Song& song, std::uint16_t newDivision, Rewrite rewrite) {
+    const double ratio = timeBaseRatio(song, newDivision);
+    const bool absolute = song.timeMode == TimeMode::Absolute;
+    song.division = newDivision;
+    return [ratio, absolute, rewrite]() -> EventCopiesRewrite {
+        return [rescale = TrackRescale(ratio, absolute), rewrite](EventNode* events, std::size_t count) mutable {
+            for (std::size_t i = 0; i < count; ++i) {
+                rewrite(events[i]);
+                rescale(events[i]);
+            }
+        };
+    };
 }
 
 template <typename Rewrite>

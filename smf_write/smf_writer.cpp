@@ -61,9 +61,9 @@ int fail(Sink& sink, const char* message) {
 
 // Header, then a chunk per Track, each Track encoded whole before it goes out.
 template <typename Sink>
-int emitSong(Song& song, Sink& sink) {
+int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites) {
     namespace msg = write_messages;
-    setTimeMode(song, TimeMode::Delta);
+    if (!rewrites) setTimeMode(song, TimeMode::Delta);
     static const std::uint8_t kFileHeader[8] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     if (!sink.write(kFileHeader, sizeof kFileHeader)) return fail(sink, msg::kFileHeaderWrite);
 
@@ -81,7 +81,8 @@ int emitSong(Song& song, Sink& sink) {
         body.bytes.clear();  // keeps its capacity for the next Track
         body.failed = false;
         body.limit = gEncodingLimit;
-        if (encodeTrack(body, track) != 0) return fail(sink, msg::kTrackEncode);
+        const int encoded = rewrites ? encodeTrack(body, track, rewrites()) : encodeTrack(body, track);
+        if (encoded != 0) return fail(sink, msg::kTrackEncode);
         if (body.bytes.size() > 0xFFFFFFFFu) return fail(sink, msg::kTrackEncode);
         std::uint8_t trackHeader[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
         putBigEndian32(trackHeader + 4, static_cast<std::uint32_t>(body.bytes.size()));
@@ -97,9 +98,9 @@ int emitSong(Song& song, Sink& sink) {
 
 void limitTrackEncodingForTesting(std::size_t bytes) { gEncodingLimit = bytes; }
 
-int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten) {
+int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const TrackRewrites& rewrites) {
     namespace msg = write_messages;
-    setTimeMode(song, TimeMode::Delta);
+    if (!rewrites) setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
     OutputFile file;
     if (!file.open(path)) {
@@ -108,7 +109,7 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten) 
     }
     std::uint64_t written = 0;
     CountingSink<OutputFile> counted{file, written};
-    if (emitSong(song, counted) != 0) return -1;
+    if (emitSong(song, counted, rewrites) != 0) return -1;
     if (!file.commit()) {
         // A failed close loses buffered data just as a failed write would.
         writeProblemLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed, FileSide::Output,
@@ -119,10 +120,10 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten) 
     return 0;
 }
 
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes) {
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites) {
     bytes.clear();
     MemorySink sink{bytes};
-    return emitSong(song, sink);
+    return emitSong(song, sink, rewrites);
 }
 
 }  // namespace vorlanthe

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "song/event_rewrite.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -13,10 +14,14 @@ namespace vorlanthe {
 // written; -1 after printing the line of the step that failed, in which case
 // whatever was at path before is left as it was.
 // bytesWritten, when given, receives the size of the file written.
-int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr);
+// With rewrites, each Track's Events are written as a fresh rewrite from it
+// leaves copies of them, delta times included; the Song is left as it is, its
+// time mode too. Without, the Song is switched to delta times and written.
+int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr,
+              const TrackRewrites& rewrites = {});
 
 // The same file's bytes in memory, with the same console lines on failure.
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes);
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites = {});
 
 // Test hook: each track's encoding fails once it would pass this many bytes.
 void limitTrackEncodingForTesting(std::size_t bytes);

@@ -112,10 +112,40 @@ private:
 // payloads from a 32-bit arena): in effect, no limit.
 constexpr std::size_t kBeyondAnyTrack = std::numeric_limits<std::size_t>::max() / 2;
 
+// One Event, checked byte by byte; false at the first failed write.
+bool encodeChecked(ByteStream& out, const Track& track, const EventNode& event, EventIndex pos,
+                   std::uint8_t& lastStatus) {
+    if (writeVarLen(out, event.time) != 0) return false;
+    const std::uint8_t status = event.status;
+    // Running status leaves the status out, but a first data byte of 0x80 or
+    // above (from a damaged file) would then read as a status byte of its own.
+    if (status != lastStatus || event.data1 >= 0x80) {
+        if (!putByte(out, status)) return false;
+        lastStatus = status;
+    }
+    if (!midi::isChannelStatus(status)) {
+        lastStatus = 0;
+        if (status == midi::kMetaStatus && !putByte(out, event.data1)) return false;
+        const ByteView payload = payloadOf(track, pos);
+        if (writeVarLen(out, static_cast<std::uint32_t>(payload.size)) != 0) return false;
+        if (!putBytes(out, payload.data, payload.size)) return false;
+    } else {
+        if (!putByte(out, event.data1)) return false;
+        if (midi::dataBytesOf(status) == 2 && !putByte(out, event.data2)) return false;
+    }
+    return true;
+}
+
+bool withoutLimit(const ByteStream& out) { return !out.failed && out.limit - out.bytes.size() > kBeyondAnyTrack; }
+
+// Copies of a Track's Events in runs small enough to stay in the first-level
+// cache, each run rewritten, then encoded.
+constexpr std::size_t kRun = 1024;
+
 }  // namespace
 
 int encodeTrack(ByteStream& out, const Track& track) {
-    if (!out.failed && out.limit - out.bytes.size() > kBeyondAnyTrack) {
+    if (withoutLimit(out)) {
         auto encoder = std::make_unique<BlockEncoder>(out);
         forEachEvent(track, [&](const EventNode& event, EventIndex pos) { encoder->event(track, event, pos); });
         encoder->finish();
@@ -123,26 +153,41 @@ int encodeTrack(ByteStream& out, const Track& track) {
     }
     std::uint8_t lastStatus = 0;  // never a status byte: the first one is always written
     for (EventIndex pos : eventsOf(track)) {
-        const EventNode& event = eventAt(track, pos);
-        if (writeVarLen(out, event.time) != 0) return -1;
-        const std::uint8_t status = event.status;
-        // Running status leaves the status out, but a first data byte of 0x80 or
-        // above (from a damaged file) would then read as a status byte of its own.
-        if (status != lastStatus || event.data1 >= 0x80) {
-            if (!putByte(out, status)) return -1;
-            lastStatus = status;
-        }
-        if (!midi::isChannelStatus(status)) {
-            lastStatus = 0;
-            if (status == midi::kMetaStatus && !putByte(out, event.data1)) return -1;
-            const ByteView payload = payloadOf(track, pos);
-            if (writeVarLen(out, static_cast<std::uint32_t>(payload.size)) != 0) return -1;
-            if (!putBytes(out, payload.data, payload.size)) return -1;
-        } else {
-            if (!putByte(out, event.data1)) return -1;
-            if (midi::dataBytesOf(status) == 2 && !putByte(out, event.data2)) return -1;
-        }
+        if (!encodeChecked(out, track, eventAt(track, pos), pos, lastStatus)) return -1;
     }
+    return 0;
+}
+
+int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& rewrite) {
+    struct Run {
+        EventNode events[kRun];
+        EventIndex positions[kRun];
+        std::size_t count = 0;
+    };
+    auto run = std::make_unique<Run>();
+    std::unique_ptr<BlockEncoder> encoder;
+    if (withoutLimit(out)) encoder = std::make_unique<BlockEncoder>(out);
+    std::uint8_t lastStatus = 0;  // for the checked path, as above
+    bool failed = false;
+    const auto encodeRun = [&]() {
+        rewrite(run->events, run->count);
+        for (std::size_t i = 0; i < run->count && !failed; ++i) {
+            if (encoder) {
+                encoder->event(track, run->events[i], run->positions[i]);
+            } else {
+                failed = !encodeChecked(out, track, run->events[i], run->positions[i], lastStatus);
+            }
+        }
+        run->count = 0;
+    };
+    for (TrackWalk at = walkFrom(track, firstEvent(track)); at.pos != kNoEvent && !failed; stepToNextEvent(at)) {
+        run->events[run->count] = at.slot->event;
+        run->positions[run->count] = at.pos;
+        if (++run->count == kRun) encodeRun();
+    }
+    if (!failed) encodeRun();
+    if (failed) return -1;
+    if (encoder) encoder->finish();
     return 0;
 }
 

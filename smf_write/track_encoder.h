@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "smf_write/byte_stream.h"
+#include "song/event_rewrite.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -14,5 +15,8 @@ int writeVarLen(ByteStream& out, std::uint32_t value);
 // The body of a track chunk with running status; the Track's times must be deltas.
 // -1 at the first failed write.
 int encodeTrack(ByteStream& out, const Track& track);
+// The same with each Event taken as rewrite leaves a copy of it (the delta times
+// among what it may set); the Track is not changed.
+int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& rewrite);
 
 }  // namespace vorlanthe

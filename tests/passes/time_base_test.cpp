@@ -2,6 +2,7 @@
 
 #include "passes/channel_reduction.h"
 #include "passes/time_base.h"
+#include "smf_write/smf_writer.h"
 #include "support/song_text.h"
 
 using namespace vorlanthe;
@@ -139,6 +140,38 @@ TEST(RescaleTimeBase, RewritesNoteOffsInTheSameWalk) {
                 EXPECT_EQ(test::songText(together), test::songText(apart)) << division << (exactly ? " exactly" : "");
                 EXPECT_EQ(together.division, apart.division);
                 EXPECT_EQ(together.timeMode, TimeMode::Delta);
+            }
+        }
+    }
+}
+
+TEST(RescaleTimeBase, AsWrittenGivesTheBytesOfRescalingInPlace) {
+    // The rewrites the writer applies to copies give the file that rescaling the
+    // Song itself and writing it gives: both time modes, several divisions,
+    // payloads, times that go down (wrapping deltas) and deltas past 2^28.
+    const std::vector<Lines> songs = {
+        {"0 FF 03 41 | 0 83 3C 40 | 10 93 3C 40 | 250 FF 51 07 A1 20 | 480 8F 01 7F | 481 FF 2F",
+         "35 80 40 00 | 35 C0 05 | 20 B0 07 64 | 5000 90 3C 64 | 4294967295 F0 7E F7"},
+        {"", "7 90 3C 64 | 3 80 3C 00 | 300000000 A0 3C 10"},
+    };
+    for (const TimeMode mode : {TimeMode::Delta, TimeMode::Absolute}) {
+        for (const std::uint16_t division : {std::uint16_t{480}, std::uint16_t{47}, std::uint16_t{7}}) {
+            for (const Lines& tracks : songs) {
+                Song inPlace;
+                Song asWritten;
+                for (Song* song : {&inPlace, &asWritten}) {
+                    song->timeMode = mode;
+                    song->division = division;
+                    test::addTracks(*song, tracks);
+                }
+                rescaleTimeBase(inPlace, 24, noteOffAsNoteOn);
+                std::vector<std::uint8_t> expected;
+                ASSERT_EQ(encodeSong(inPlace, expected), 0);
+                const TrackRewrites rewrites = rescaleAsWritten(asWritten, 24, noteOffAsNoteOn);
+                EXPECT_EQ(asWritten.division, 24);
+                std::vector<std::uint8_t> written;
+                ASSERT_EQ(encodeSong(asWritten, written, rewrites), 0);
+                EXPECT_TRUE(written == expected) << division << (mode == TimeMode::Absolute ? " absolute" : " delta");
             }
         }
     }

@@ -1,0 +1,17 @@
+#pragma once
+// A change made to copies of a Track's Events as they are taken, first to last,
+// in runs: the writer applies one as it encodes, so a pass that changes each
+// Event in turn can ride along the writer's walk instead of walking the Song.
+
+#include <cstddef>
+#include <functional>
+
+#include "song/event_pool.h"
+
+namespace vorlanthe {
+
+using EventCopiesRewrite = std::function<void(EventNode* events, std::size_t count)>;
+// Makes the rewrite for the next Track; each Track starts afresh.
+using TrackRewrites = std::function<EventCopiesRewrite()>;
+
+}  // namespace vorlanthe
