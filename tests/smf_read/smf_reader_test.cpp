@@ -195,3 +195,47 @@ TEST(ReadSong, ALargeFileGivesBackWhatWasReadAndReadsTheSame) {
     EXPECT_GT(released, 6u << 20);
     EXPECT_TRUE(test::songText(fromScribbled) == expected);
 }
+
+TEST(ReadSong, LargeFilesReadAsTheirBytes) {
+    // Large files as read from disk, whatever way they come into memory, give what
+    // their bytes give in memory: result, Song and console. Notes around a
+    // system-exclusive event of 6 MB, a file cut off inside a note and inside a
+    // payload, a track chunk that declares more than the file holds, a header
+    // longer than six bytes, and a large file that is no MIDI file.
+    Bytes notes;
+    for (std::uint32_t i = 0; notes.size() < (5u << 20); ++i) {
+        const Bytes note = {0x01, static_cast<std::uint8_t>(0x90 | (i % 3)), static_cast<std::uint8_t>(0x30 + i % 40), 0x50};
+        notes.insert(notes.end(), note.begin(), note.end());
+    }
+    const Bytes bigSysex = hex("00 F0 83 80 80 00") + Bytes(6u << 20, 0x22) + hex("F7");
+    const Bytes whole = test::smfFile(1, 96, {notes + bigSysex + notes + hex("00 FF 2F 00"), hex("00 FF 01 03 'end' 00 FF 2F 00")});
+    Bytes longHeader = hex("'MThd' 00 00 00 0A 00 01 00 01 00 60 AA BB CC DD 'MTrk'");
+    const Bytes body = notes + notes + hex("00 FF 2F 00");
+    longHeader = longHeader + Bytes{static_cast<std::uint8_t>(body.size() >> 24), static_cast<std::uint8_t>(body.size() >> 16),
+                                    static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())} + body;
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"whole", whole},
+        {"cut inside a note", Bytes(whole.begin(), whole.begin() + (9u << 20) + 3)},
+        {"cut inside the payload", Bytes(whole.begin(), whole.begin() + (8u << 20))},
+        {"chunk longer than the file", test::smfFile(0, 96, {notes}) + Bytes{}},
+        {"long header", longHeader},
+        {"no MIDI file", Bytes(5u << 20, 0x4D)},
+    };
+    test::TempDir dir;
+    for (const auto& [name, bytes] : files) {
+        Bytes file = bytes;
+        if (std::string(name) == "chunk longer than the file") file.resize(file.size() - 1000);
+        test::writeFile(dir.file("large.mid"), file);
+        const Read fromBytes = readBytes(file);
+        test::ConsoleCapture console;
+        Song fromFile;
+        std::size_t bytesRead = 0;
+        const int result = readSong(fromFile, dir.file("large.mid"), &bytesRead);
+        EXPECT_EQ(result, fromBytes.result) << name;
+        EXPECT_EQ(console.text(), fromBytes.console) << name;
+        EXPECT_TRUE(test::songText(fromFile) == test::songText(fromBytes.song)) << name;
+        EXPECT_EQ(fromFile.format, fromBytes.song.format) << name;
+        EXPECT_EQ(fromFile.division, fromBytes.song.division) << name;
+        EXPECT_EQ(bytesRead, std::string(name) == "no MIDI file" ? 8u : file.size()) << name;
+    }
+}
