@@ -1,5 +1,6 @@
 #include "smf_read/track_decoder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/console.h"
@@ -115,7 +116,59 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
     append(state, time, status, type, 0, payload, size);
 }
 
+bool gChannelRuns = true;
+
+// The most bytes a channel event takes in a run: a delta time of up to four
+// bytes, the status and two data bytes; a run stops this far before the end of
+// the bytes, so that it never reads past them.
+constexpr std::size_t kMostForRunEvent = 7;
+
+// Decodes channel events straight from memory for as long as they come plain:
+// whole before the end of the bytes, with delta times of at most four bytes,
+// before the chunk end and the next release of consumed bytes. Anything else
+// (meta and system events, a longer delta time, a data byte with no channel
+// status in effect) is left at the position for the event-by-event decoding,
+// which gives the same result for these, with the cursor's checks on every byte.
+void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd) {
+    if (in.failed || in.size < kMostForRunEvent) return;
+    const std::uint8_t* const data = in.data;
+    const std::size_t stop = std::min(in.size - kMostForRunEvent, in.nextRelease);
+    std::size_t at = in.position;
+    while (at < stop && static_cast<std::int32_t>(at) < chunkEnd) {
+        std::size_t p = at;
+        std::uint32_t time = data[p++];
+        if (time >= 0x80) {
+            time &= 0x7F;
+            int more = 0;
+            std::uint8_t byte = 0;
+            do {
+                if (++more == 4) return void(in.position = at);
+                byte = data[p++];
+                time = (time << 7) | (byte & 0x7Fu);
+            } while (byte >= 0x80);
+        }
+        std::uint8_t status = data[p];
+        if (status >= 0x80) {
+            if (!midi::isChannelStatus(status)) break;
+            state.runningStatus = status;
+            state.lastChannelStatus = status;
+            ++p;
+        } else {
+            if (state.lastChannelStatus == 0) break;
+            status = state.lastChannelStatus;  // the byte is the first data byte
+        }
+        const std::uint8_t data1 = data[p++];
+        std::uint8_t data2 = 0;
+        if (midi::dataBytesOf(status) == 2) data2 = data[p++];
+        append(state, time, status, data1, data2, nullptr, 0);
+        at = p;
+    }
+    in.position = at;
+}
+
 }  // namespace
+
+void allowChannelRunsForTesting(bool allow) { gChannelRuns = allow; }
 
 int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
     DecoderState state;
@@ -128,6 +181,11 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
 
     while (static_cast<std::int32_t>(in.position) < chunkEnd) {
         releaseConsumedBytes(in);
+        if (gChannelRuns) {
+            decodeChannelRun(in, state, chunkEnd);
+            if (static_cast<std::int32_t>(in.position) >= chunkEnd) break;
+            releaseConsumedBytes(in);
+        }
         const auto time = static_cast<std::uint32_t>(readVarLen(in));
         std::uint8_t byte = 0;
         if (!readByte(in, byte)) {

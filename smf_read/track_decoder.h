@@ -13,6 +13,10 @@ namespace vorlanthe {
 // 0 when decoding reached the chunk end, -1 after a failed read.
 int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength);
 
+// Test hook: false decodes every event through the cursor, as the runs of
+// channel events read straight from memory must match.
+void allowChannelRunsForTesting(bool allow);
+
 // The console name of a text meta type, or nullptr for the other types.
 const char* textEventName(std::uint8_t metaType);
 

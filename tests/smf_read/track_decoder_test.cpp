@@ -199,3 +199,61 @@ TEST(ReadTrackEvents, ChunkOfZerosWarnsOncePerByte) {
     for (int i = 0; i < 1000; ++i) expected += kNoStatus;
     EXPECT_EQ(d.console, expected);
 }
+
+namespace {
+
+// A chunk of channel events in every form the decoder tells apart, meta and
+// system events among them: running status or not, delta times of one to five
+// bytes, data bytes at or above 0x80, data bytes before any status, ends of track.
+test::Bytes mixedChunk(std::uint32_t seed, std::size_t events) {
+    std::uint32_t state = seed;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    test::Bytes bytes;
+    if (next(4) == 0) bytes.insert(bytes.end(), {0x00, 0x3C, 0x40});  // data before any status
+    for (std::size_t i = 0; i < events; ++i) {
+        const std::uint32_t width = next(10) < 7 ? 1 : 1 + next(5);
+        for (std::uint32_t b = 1; b < width; ++b) bytes.push_back(static_cast<std::uint8_t>(0x80 | next(128)));
+        bytes.push_back(static_cast<std::uint8_t>(next(128)));
+        const std::uint32_t kind = next(40);
+        if (kind == 0) {
+            bytes.insert(bytes.end(), {0xFF, 0x01, 0x02, 'h', 'i'});
+        } else if (kind == 1) {
+            bytes.insert(bytes.end(), {0xF0, 0x02, 0x7E, 0xF7});
+        } else if (kind == 2) {
+            bytes.insert(bytes.end(), {0xFF, 0x2F, 0x00});
+        } else {
+            if (next(3) != 0) bytes.push_back(static_cast<std::uint8_t>(0x80 + next(0x70)));  // else running status
+            bytes.push_back(static_cast<std::uint8_t>(next(8) == 0 ? 0x80 + next(128) : next(128)));
+            bytes.push_back(static_cast<std::uint8_t>(next(128)));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ReadTrackEvents, RunsOfChannelEventsDecodeAsOneByOne) {
+    // Channel events are decoded in runs straight from memory while they come
+    // whole and plain; the result, console and position must be what decoding
+    // each event through the cursor gives, wherever the chunk or the bytes end.
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const test::Bytes whole = mixedChunk(seed, 2000);
+        for (const std::size_t cut : {whole.size(), whole.size() / 2 + seed % 7, std::size_t{37} + seed % 5}) {
+            const test::Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            for (const std::int64_t declared : {std::int64_t{-1}, static_cast<std::int64_t>(cut / 3),
+                                                static_cast<std::int64_t>(cut) + 5}) {
+                allowChannelRunsForTesting(false);
+                const Decoded expected = decode(bytes, declared);
+                allowChannelRunsForTesting(true);
+                const Decoded runs = decode(bytes, declared);
+                ASSERT_EQ(runs.tracks, expected.tracks) << seed << " " << cut << " " << declared;
+                ASSERT_EQ(runs.console, expected.console) << seed;
+                ASSERT_EQ(runs.result, expected.result) << seed;
+                ASSERT_EQ(runs.position, expected.position) << seed;
+            }
+        }
+    }
+}
