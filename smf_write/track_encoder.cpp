@@ -51,23 +51,12 @@ public:
 
     void event(const Track& track, const EventNode& event, EventIndex pos) {
         if (used_ > kSize - kMostForOneEvent) flush();
-        varLen(event.time);
         const std::uint8_t status = event.status;
         if (midi::isChannelStatus(status)) {
-            // Without branches: which bytes a channel event needs changes from one
-            // Event to the next. The status and both data bytes are stored, and
-            // the end moves past those that count. Running status leaves the
-            // status out, but a first data byte of 0x80 or above (from a damaged
-            // file) would then read as a status byte of its own.
-            const std::size_t withStatus = (status != lastStatus_) | (event.data1 >= 0x80);
-            buffer_[used_] = status;
-            used_ += withStatus;
-            buffer_[used_] = event.data1;
-            buffer_[used_ + 1] = event.data2;
-            used_ += static_cast<std::size_t>(midi::dataBytesOf(status));
-            lastStatus_ = status;
+            used_ = static_cast<std::size_t>(putChannelEvent(buffer_ + used_, event, lastStatus_) - buffer_);
             return;
         }
+        varLen(event.time);
         buffer_[used_++] = status;  // a system or meta event always gives its status
         lastStatus_ = 0;
         if (status == midi::kMetaStatus) buffer_[used_++] = event.data1;
@@ -83,9 +72,58 @@ public:
         }
     }
 
+    // A run of Events, their positions beside them. Channel events, nearly all,
+    // are written with the end of the block and the last status held locally:
+    // a byte stored through the buffer could be any object, so a member would be
+    // read again after every byte.
+    void run(const Track& track, const EventNode* events, const EventIndex* positions, std::size_t count) {
+        std::uint8_t* to = buffer_ + used_;
+        std::uint8_t lastStatus = lastStatus_;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (to > buffer_ + (kSize - kMostForOneEvent)) {
+                used_ = static_cast<std::size_t>(to - buffer_);
+                flush();
+                to = buffer_;
+            }
+            if (midi::isChannelStatus(events[i].status)) {
+                to = putChannelEvent(to, events[i], lastStatus);
+                continue;
+            }
+            used_ = static_cast<std::size_t>(to - buffer_);
+            lastStatus_ = lastStatus;
+            event(track, events[i], positions[i]);
+            to = buffer_ + used_;
+            lastStatus = lastStatus_;
+        }
+        used_ = static_cast<std::size_t>(to - buffer_);
+        lastStatus_ = lastStatus;
+    }
+
     void finish() { flush(); }
 
 private:
+    // Writes a channel event at `to`; returns where the next byte goes. Without
+    // branches: which bytes a channel event needs changes from one Event to the
+    // next. The status and both data bytes are stored, and the end moves past
+    // those that count. Running status leaves the status out, but a first data
+    // byte of 0x80 or above (from a damaged file) would then read as a status
+    // byte of its own.
+    static std::uint8_t* putChannelEvent(std::uint8_t* to, const EventNode& event, std::uint8_t& lastStatus) {
+        if (event.time < 0x80) {  // most delta times: one byte
+            *to++ = static_cast<std::uint8_t>(event.time);
+        } else {
+            to += putVarLen(to, event.time);
+        }
+        const std::uint8_t status = event.status;
+        const std::size_t withStatus = (status != lastStatus) | (event.data1 >= 0x80);
+        to[0] = status;
+        to += withStatus;
+        to[0] = event.data1;
+        to[1] = event.data2;
+        lastStatus = status;
+        return to + midi::dataBytesOf(status);
+    }
+
     static constexpr std::size_t kSize = 64 * 1024;
     static constexpr std::size_t kMostForOneEvent = 16;  // delta, status, meta type, length: 12 at most
 
@@ -171,10 +209,10 @@ int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& r
     bool failed = false;
     const auto encodeRun = [&]() {
         rewrite(run->events, run->count);
-        for (std::size_t i = 0; i < run->count && !failed; ++i) {
-            if (encoder) {
-                encoder->event(track, run->events[i], run->positions[i]);
-            } else {
+        if (encoder) {
+            encoder->run(track, run->events, run->positions, run->count);
+        } else {
+            for (std::size_t i = 0; i < run->count && !failed; ++i) {
                 failed = !encodeChecked(out, track, run->events[i], run->positions[i], lastStatus);
             }
         }
