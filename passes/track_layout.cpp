@@ -73,7 +73,12 @@ std::size_t bucketOf(const EventNode& event, std::size_t home) {
 // are sorted.
 std::uint32_t splitByChannel(Song& song) {
     std::array<Track, kBucketCount> buckets;
-    for (Track& bucket : buckets) bucket = makeTrack(song);
+    std::array<Track*, kBucketCount> destinations;
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+        buckets[i] = makeTrack(song);
+        destinations[i] = &buckets[i];
+    }
+    std::array<bool, kBucketCount> holdsEvents{};
     std::array<bool, kBucketCount> received{};  // a Track for every bucket that got an Event
     std::array<bool, kBucketCount> ordered;
     ordered.fill(true);
@@ -85,7 +90,7 @@ std::uint32_t splitByChannel(Song& song) {
     for (Track& source : song.tracks) {
         const std::size_t home = homeBucket(song, source);
         std::uint32_t absolute = 0;
-        moveEachEvent(source, [&](EventNode& event) -> Track* {
+        moveEachEventInto(source, destinations, [&](EventNode& event) -> int {
             if (fromDelta) {
                 absolute += event.time;
                 event.time = absolute;
@@ -93,13 +98,14 @@ std::uint32_t splitByChannel(Song& song) {
             if (event.time > latest) latest = event.time;
             const std::size_t into = bucketOf(event, home);
             received[into] = true;
-            if (isEndOfTrack(event)) return nullptr;
+            if (isEndOfTrack(event)) return -1;
             const std::uint8_t channel = event.status & 0x0F;
             const bool before = event.time < lastTime[into] || (event.time == lastTime[into] && channel < lastChannel[into]);
-            if (before && !isEmpty(buckets[into])) ordered[into] = false;
+            if (before && holdsEvents[into]) ordered[into] = false;
+            holdsEvents[into] = true;
             lastTime[into] = event.time;
             lastChannel[into] = channel;
-            return &buckets[into];
+            return static_cast<int>(into);
         });
         releaseEvents(source);
     }

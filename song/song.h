@@ -3,6 +3,7 @@
 // payload. Tracks share their Song's EventPool: an Event moves between Tracks of
 // one Song as its 8-byte slot, its payload's bytes never copied.
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -279,6 +280,72 @@ void moveEachEvent(Track& source, Destination destinationOf) {
     countDead(pool, pos - 1, takenFromPiece);
     source.head = kNoEvent;
     source.count = 0;
+}
+
+// Where appending to a Track goes on, held apart from the Track for a loop that
+// appends to several at once (moveEachEventInto): kept in locals, it is not read
+// again after every Event written, as the Track's own fields would be (a slot's
+// bytes may alias anything).
+struct AppendCursor {
+    PoolSlot* next = nullptr;   // the open piece's next free slot
+    PoolSlot* limit = nullptr;  // its jump slot
+    std::uint32_t pending = 0;  // Events written at the cursor, not yet counted in the Track
+};
+// Counts what was written at the cursor in the Track and its pool.
+void settleCursor(Track& track, const AppendCursor& cursor);
+// Settles the cursor, appends the Event (of one slot) by the Track's own way,
+// opening a piece when need be, and returns the cursor to go on with.
+AppendCursor appendAndReopen(Track& track, const AppendCursor& cursor, const EventNode& node);
+
+// moveEachEvent into a fixed set of Tracks: destinationOf(node), which may change
+// the Event, gives the index of its destination or -1 to drop it. One-slot Events are written at
+// cursors kept here; the destinations are brought up to date at the end.
+template <std::size_t N, typename Destination>
+void moveEachEventInto(Track& source, const std::array<Track*, N>& destinations, Destination destinationOf) {
+    if (isEmpty(source)) return;
+    std::array<AppendCursor, N> cursors{};
+    EventPool& pool = *source.pool;
+    EventIndex pos = source.head;
+    PoolSlot* slot = &slotAt(pool, pos);
+    std::uint32_t takenFromPiece = 0;
+    while (pos != source.end) {
+        const std::uint8_t kind = slot->event.kind;
+        if (kind < kDeadFlag) {
+            const int into = destinationOf(slot->event);
+            const std::uint32_t span = slotSpan(kind);
+            if (into >= 0) {
+                AppendCursor& cursor = cursors[static_cast<std::size_t>(into)];
+                if (span == 1 && cursor.next != cursor.limit) {
+                    cursor.next->event = slot->event;
+                    ++cursor.next;
+                    ++cursor.pending;
+                } else if (span == 1) {
+                    cursor = appendAndReopen(*destinations[static_cast<std::size_t>(into)], cursor, slot->event);
+                } else {
+                    settleCursor(*destinations[static_cast<std::size_t>(into)], cursor);
+                    cursor = AppendCursor{};
+                    appendSlotCopy(*destinations[static_cast<std::size_t>(into)], slot);
+                }
+            }
+            takenFromPiece += span;
+            pos += span;
+            slot += span;
+        } else if (kind == kJumpSlot) {
+            const EventIndex next = slot->event.time;
+            countDead(pool, pos, takenFromPiece);
+            takenFromPiece = 0;
+            releasePiece(pool, pos);
+            pos = next;
+            slot = &slotAt(pool, pos);
+        } else {
+            ++pos;
+            ++slot;
+        }
+    }
+    countDead(pool, pos - 1, takenFromPiece);
+    source.head = kNoEvent;
+    source.count = 0;
+    for (std::size_t i = 0; i < N; ++i) settleCursor(*destinations[i], cursors[i]);
 }
 
 // Moves the source's first Event to the end of the destination: its slots are

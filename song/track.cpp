@@ -111,6 +111,20 @@ void appendNewEventWithPayload(Track& track, std::uint32_t time, std::uint8_t st
     if (payloadSize != 0) storePayload(*track.pool, pos, payload, payloadSize);
 }
 
+void settleCursor(Track& track, const AppendCursor& cursor) {
+    if (cursor.pending == 0) return;
+    track.end += cursor.pending;
+    track.count += cursor.pending;
+    countLive(*track.pool, track.end - 1, cursor.pending);
+}
+
+AppendCursor appendAndReopen(Track& track, const AppendCursor& cursor, const EventNode& node) {
+    settleCursor(track, cursor);
+    appendEventSlots(track, node);
+    PoolSlot* next = &slotAt(*track.pool, track.end - 1) + 1;
+    return {next, next + (track.limit - track.end), 0};
+}
+
 void appendEvent(Track& track, const Event& event) {
     appendNewEvent(track, event.time, event.status, event.data1, event.data2, event.payload.data(),
                    event.payload.size());

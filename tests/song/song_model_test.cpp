@@ -418,3 +418,57 @@ TEST(Pieces, PayloadsOfEveryLengthKeepTheirBytesThroughMovesAndSorting) {
         EXPECT_EQ(sizes, (std::vector<std::size_t>{length, 0, length}));
     }
 }
+
+TEST(Pieces, MovingIntoAFixedSetOfTracksGivesWhatMovingEachGives) {
+    // The cursors of moveEachEventInto against moveEachEvent: one-slot Events and
+    // Events with payloads mixed, some dropped, across many pieces and blocks; the
+    // same Tracks, counts and live slots, and the source's blocks given back.
+    const auto build = [](Song& song) {
+        Track source = makeTrack(song);
+        for (std::uint32_t i = 0; i < 600000; ++i) {
+            if (i % 7 == 3) {
+                const std::string text = "m" + std::to_string(i % 100);
+                appendNewEvent(source, i, 0xFF, 0x06, 0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            } else {
+                appendNewEvent(source, i, static_cast<std::uint8_t>(0x90 | (i % 5)), 0x3C, 0x40, nullptr, 0);
+            }
+        }
+        return source;
+    };
+    const auto channelOf = [](const EventNode& event) { return event.status == 0xFF ? 4 : event.status & 0x0F; };
+    Song byEach;
+    Track sourceA = build(byEach);
+    std::array<Track, 4> each;
+    for (Track& track : each) track = makeTrack(byEach);
+    moveEachEvent(sourceA, [&](EventNode& event) -> Track* {
+        const int channel = channelOf(event);
+        return channel == 3 ? nullptr : &each[channel % 4];
+    });
+    Song byCursors;
+    Track sourceB = build(byCursors);
+    const std::size_t heldBefore = heldSlots(byCursors);
+    std::array<Track, 4> into;
+    std::array<Track*, 4> destinations;
+    for (std::size_t i = 0; i < 4; ++i) {
+        into[i] = makeTrack(byCursors);
+        destinations[i] = &into[i];
+    }
+    moveEachEventInto(sourceB, destinations, [&](EventNode& event) -> int {
+        const int channel = channelOf(event);
+        return channel == 3 ? -1 : channel % 4;
+    });
+    EXPECT_TRUE(isEmpty(sourceB));
+    EXPECT_LE(heldSlots(byCursors), heldBefore + 8 * EventPool::kBlockSlots);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(into[i].count, each[i].count) << i;
+        EXPECT_EQ(trackText(into[i]), trackText(each[i])) << i;
+    }
+    EXPECT_EQ(liveSlots(byCursors), liveSlots(byEach));
+    for (std::size_t i = 0; i < 4; ++i) {
+        releaseEvents(into[i]);
+        releaseEvents(each[i]);
+    }
+    releaseEvents(sourceA);
+    releaseEvents(sourceB);
+    EXPECT_EQ(liveSlots(byCursors), 0u);
+}
