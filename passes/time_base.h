@@ -125,10 +125,14 @@ TrackRewrites rescaleAsWritten(Song& song, std::uint16_t newDivision, Rewrite re
     song.division = newDivision;
     return [ratio, absolute, rewrite]() -> EventCopiesRewrite {
         return [rescale = TrackRescale(ratio, absolute), rewrite](EventNode* events, std::size_t count) mutable {
+            // The state in a local for the run: an Event written may alias anything
+            // in memory, this object's fields included.
+            TrackRescale local = rescale;
             for (std::size_t i = 0; i < count; ++i) {
                 rewrite(events[i]);
-                rescale(events[i]);
+                local(events[i]);
             }
+            rescale = local;
         };
     };
 }
