@@ -29,7 +29,7 @@ public:
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     // The bytes before offset will not be read again: their memory may go back
-    // to the system (a large file's, in whole huge pages).
+    // to the system (a large file's, a few MB at a time).
     void releaseBefore(std::size_t offset);
 
     // After Failed: the errno value of the step that failed, or 0 when the system gave none.

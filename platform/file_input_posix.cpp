@@ -29,30 +29,20 @@ bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got) {
     return true;
 }
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// The bytes read go back to the system in steps of this many.
+constexpr std::size_t kReleaseGranule = std::size_t{2} << 20;
 // Below this a file is read into heap memory (the allocator's threshold for
 // mapping a block of its own is 128 KB).
 constexpr std::size_t kSmallFile = std::size_t{128} << 10;
 
-// Fresh memory for a file of size bytes. A large one is 2 MB aligned and
-// advised for huge pages: faulting it in is most of the cost of reading.
-void* allocateRegion(std::size_t size, std::size_t& regionSize) {
-    const bool large = size >= 2 * kHugePage;
-    regionSize = large ? size + kHugePage : size;
-    void* region = ::mmap(nullptr, regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// Fresh memory for a file of size bytes, in pages of the ordinary size. Huge
+// pages are not asked for: on virtual machines of the kind this runs on, the
+// host backs a huge page only slowly at times, and reading a 100 MB file then
+// took 1 to 2 s instead of 0.5 s (ordinary pages: 0.5 to 0.6 s in the same runs).
+void* allocateRegion(std::size_t size) {
+    void* region = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED) throw std::bad_alloc();
     return region;
-}
-
-std::uint8_t* usableStart(void* region, std::size_t regionSize, std::size_t size) {
-    auto* start = static_cast<std::uint8_t*>(region);
-    if (regionSize == size) return start;
-    const auto address = reinterpret_cast<std::uintptr_t>(start);
-    auto* aligned = start + ((kHugePage - address % kHugePage) % kHugePage);
-#if defined(MADV_HUGEPAGE)
-    ::madvise(aligned, size - size % kHugePage, MADV_HUGEPAGE);
-#endif
-    return aligned;
 }
 
 }  // namespace
@@ -61,10 +51,10 @@ InputFile::~InputFile() { release(); }
 
 void InputFile::releaseBefore(std::size_t offset) {
     if (region_ == nullptr || offset > size_) return;
-    const std::size_t whole = offset - offset % kHugePage;
+    const std::size_t whole = offset - offset % kReleaseGranule;
     if (whole <= released_) return;
-    // data_ begins a page (a huge page, for a file this large) of a region of the
-    // program's own, unmapped whole when the file is released.
+    // data_ begins a page of a region of the program's own, unmapped whole when
+    // the file is released.
     ::madvise(const_cast<std::uint8_t*>(data_) + released_, whole - released_, MADV_DONTNEED);
     released_ = whole;
 }
@@ -112,8 +102,9 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
             owned_.resize(expected);
             bytes = owned_.data();
         } else {
-            region_ = allocateRegion(expected, regionSize_);
-            bytes = usableStart(region_, regionSize_, expected);
+            region_ = allocateRegion(expected);
+            regionSize_ = expected;
+            bytes = static_cast<std::uint8_t*>(region_);
         }
         data_ = bytes;
         // The size is the one the file had when opened: a file that grows meanwhile
