@@ -6,7 +6,8 @@
 // Besides crashes it looks for any disagreement between writer and reader: the
 // encoded result, read back, must give the same Song (as text); and for any
 // between the passes in place and the run as the program makes it (times read as
-// absolute, the time base in the writer's walk): both must write the same bytes.
+// absolute, the time base in the writer's walk): both must write the same bytes;
+// and reading with and without the runs of channel events must agree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +87,20 @@ void checkReadBack(Song& song) {
     }
 }
 
+// Runs of channel events are decoded straight from memory; event by event they
+// must give the same Song.
+void checkChannelRuns(const std::uint8_t* data, std::size_t size) {
+    allowChannelRunsForTesting(false);
+    Song expected;
+    const int expectedResult = readSongFromBytes(expected, data, size);
+    allowChannelRunsForTesting(true);
+    Song got;
+    if (readSongFromBytes(got, data, size) != expectedResult || test::songText(got) != test::songText(expected)) {
+        std::fprintf(stderr, "channel runs decode differently from events one by one\n");
+        std::abort();
+    }
+}
+
 // The run as the program makes it: times read as absolute, the time base left to
 // the writer's walk. Its file must be the one the passes in place give.
 void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const RunSettings& settings, Song& inPlace) {
@@ -121,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool limited = (data[0] & 0x20) != 0;
     const std::size_t limit = limited ? (data[2] >> 3) * 7u : static_cast<std::size_t>(-1);
 
+    checkChannelRuns(data + 3, size - 3);
     Song song;
     readSongFromBytes(song, data + 3, size - 3);
     RunReport report;
