@@ -244,13 +244,13 @@ inline EventIndex appendSlotCopy(Track& destination, const PoolSlot* from) {
     return pos;
 }
 
-// Moves every Event of the source, first to last, to the end of the Track that
-// destinationOf(node) names, or drops it where that is null; the source is left
-// empty. destinationOf may change the Event before it moves, and must name other
-// Tracks than the source. In one walk, with the pieces the source leaves given back
-// as it goes.
-template <typename Destination>
-void moveEachEvent(Track& source, Destination destinationOf) {
+// Hands every live Event of the source, first to last, to take(slot, span: the
+// slots it takes) and leaves
+// the source empty, in one walk that gives back each piece as it leaves it. The
+// moves below are made of it; take may change the Event, and must only append to
+// other Tracks than the source.
+template <typename Take>
+void takeEachEvent(Track& source, Take take) {
     if (isEmpty(source)) return;
     EventPool& pool = *source.pool;
     EventIndex pos = source.head;
@@ -259,9 +259,8 @@ void moveEachEvent(Track& source, Destination destinationOf) {
     while (pos != source.end) {
         const std::uint8_t kind = slot->event.kind;
         if (kind < kDeadFlag) {
-            Track* destination = destinationOf(slot->event);
-            if (destination != nullptr) appendSlotCopy(*destination, slot);
             const std::uint32_t span = slotSpan(kind);
+            take(slot, span);
             takenFromPiece += span;
             pos += span;
             slot += span;
@@ -280,6 +279,18 @@ void moveEachEvent(Track& source, Destination destinationOf) {
     countDead(pool, pos - 1, takenFromPiece);
     source.head = kNoEvent;
     source.count = 0;
+}
+
+// Moves every Event of the source, first to last, to the end of the Track that
+// destinationOf(node) names, or drops it where that is null; the source is left
+// empty. destinationOf may change the Event before it moves, and must name other
+// Tracks than the source.
+template <typename Destination>
+void moveEachEvent(Track& source, Destination destinationOf) {
+    takeEachEvent(source, [&destinationOf](PoolSlot* slot, std::uint32_t) {
+        Track* destination = destinationOf(slot->event);
+        if (destination != nullptr) appendSlotCopy(*destination, slot);
+    });
 }
 
 // Where appending to a Track goes on, held apart from the Track for a loop that
@@ -304,47 +315,23 @@ template <std::size_t N, typename Destination>
 void moveEachEventInto(Track& source, const std::array<Track*, N>& destinations, Destination destinationOf) {
     if (isEmpty(source)) return;
     std::array<AppendCursor, N> cursors{};
-    EventPool& pool = *source.pool;
-    EventIndex pos = source.head;
-    PoolSlot* slot = &slotAt(pool, pos);
-    std::uint32_t takenFromPiece = 0;
-    while (pos != source.end) {
-        const std::uint8_t kind = slot->event.kind;
-        if (kind < kDeadFlag) {
-            const int into = destinationOf(slot->event);
-            const std::uint32_t span = slotSpan(kind);
-            if (into >= 0) {
-                AppendCursor& cursor = cursors[static_cast<std::size_t>(into)];
-                if (span == 1 && cursor.next != cursor.limit) {
-                    cursor.next->event = slot->event;
-                    ++cursor.next;
-                    ++cursor.pending;
-                } else if (span == 1) {
-                    cursor = appendAndReopen(*destinations[static_cast<std::size_t>(into)], cursor, slot->event);
-                } else {
-                    settleCursor(*destinations[static_cast<std::size_t>(into)], cursor);
-                    cursor = AppendCursor{};
-                    appendSlotCopy(*destinations[static_cast<std::size_t>(into)], slot);
-                }
-            }
-            takenFromPiece += span;
-            pos += span;
-            slot += span;
-        } else if (kind == kJumpSlot) {
-            const EventIndex next = slot->event.time;
-            countDead(pool, pos, takenFromPiece);
-            takenFromPiece = 0;
-            releasePiece(pool, pos);
-            pos = next;
-            slot = &slotAt(pool, pos);
+    takeEachEvent(source, [&](PoolSlot* slot, std::uint32_t span) {
+        const int into = destinationOf(slot->event);
+        if (into < 0) return;
+        const auto index = static_cast<std::size_t>(into);
+        AppendCursor& cursor = cursors[index];
+        if (span == 1 && cursor.next != cursor.limit) {
+            cursor.next->event = slot->event;
+            ++cursor.next;
+            ++cursor.pending;
+        } else if (span == 1) {
+            cursor = appendAndReopen(*destinations[index], cursor, slot->event);
         } else {
-            ++pos;
-            ++slot;
+            settleCursor(*destinations[index], cursor);
+            cursor = AppendCursor{};
+            appendSlotCopy(*destinations[index], slot);
         }
-    }
-    countDead(pool, pos - 1, takenFromPiece);
-    source.head = kNoEvent;
-    source.count = 0;
+    });
     for (std::size_t i = 0; i < N; ++i) settleCursor(*destinations[i], cursors[i]);
 }
 
