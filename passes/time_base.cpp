@@ -8,8 +8,6 @@ void leaveAsIs(EventNode&) {}
 
 }  // namespace
 
-std::int64_t rescaledPosition(double position, double ratio) { return truncateTicks(position * ratio); }
-
 void rescaleTimeBase(Song& song, std::uint16_t newDivision) { rescaleTimeBase(song, newDivision, leaveAsIs); }
 
 void rescaleTimeBaseExactly(Song& song, std::uint16_t newDivision) {

@@ -31,10 +31,6 @@ inline std::int64_t exactlyRescaledPosition(std::int64_t position, std::uint16_t
     return position * to / from;
 }
 
-// Where rescaleTimeBase puts an absolute position: position times the ratio of
-// the new division to the old, in double precision, truncated toward zero.
-std::int64_t rescaledPosition(double position, double ratio);
-
 // Truncation toward zero; a position past the signed 64-bit range (over 1.4e14
 // old ticks, far beyond any real file) stays at the largest value.
 inline std::int64_t truncateTicks(double position) {
@@ -44,24 +40,18 @@ inline std::int64_t truncateTicks(double position) {
     return static_cast<std::int64_t>(position);
 }
 
+// Where rescaleTimeBase puts an absolute position: position times the ratio of
+// the new division to the old, in double precision, truncated toward zero.
+inline std::int64_t rescaledPosition(double position, double ratio) { return truncateTicks(position * ratio); }
+
 namespace time_base_detail {
 
-// A division that is not ticks per quarter note is kept; times only go to delta.
+// A division that is not ticks per quarter note is kept; times only go to delta
+// (a time-code file: rare, so the rewrite may take a walk of its own).
 template <typename Rewrite>
 void keepDivision(Song& song, Rewrite& rewrite) {
-    const bool absolute = song.timeMode == TimeMode::Absolute;
-    for (Track& track : song.tracks) {
-        std::uint32_t previous = 0;
-        forEachEvent(track, [&](EventNode& event, EventIndex) {
-            rewrite(event);
-            if (absolute) {
-                const std::uint32_t time = event.time;
-                event.time = time - previous;
-                previous = time;
-            }
-        });
-    }
-    song.timeMode = TimeMode::Delta;
+    for (Track& track : song.tracks) forEachEvent(track, [&rewrite](EventNode& event, EventIndex) { rewrite(event); });
+    setTimeMode(song, TimeMode::Delta);
 }
 
 }  // namespace time_base_detail
@@ -79,7 +69,7 @@ public:
             previousAbsolute_ = event.time;
         }
         source_ += static_cast<double>(delta);
-        const std::int64_t ticks = truncateTicks(source_ * ratio_);
+        const std::int64_t ticks = rescaledPosition(source_, ratio_);
         event.time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) - static_cast<std::uint64_t>(previousTicks_));
         previousTicks_ = ticks;
     }
