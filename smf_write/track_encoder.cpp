@@ -49,29 +49,6 @@ public:
     // The last block goes out by finish(), not from a destructor: adding it may
     // run out of memory, and that must reach the caller as std::bad_alloc.
 
-    void event(const Track& track, const EventNode& event, EventIndex pos) {
-        if (used_ > kSize - kMostForOneEvent) flush();
-        const std::uint8_t status = event.status;
-        if (midi::isChannelStatus(status)) {
-            used_ = static_cast<std::size_t>(putChannelEvent(buffer_ + used_, event, lastStatus_) - buffer_);
-            return;
-        }
-        varLen(event.time);
-        buffer_[used_++] = status;  // a system or meta event always gives its status
-        lastStatus_ = 0;
-        if (status == midi::kMetaStatus) buffer_[used_++] = event.data1;
-        const ByteView payload = payloadOf(track, pos);
-        varLen(static_cast<std::uint32_t>(payload.size));
-        if (payload.size == 0) return;  // no bytes, and no pointer to copy from
-        if (payload.size <= kSize - used_) {
-            std::memcpy(buffer_ + used_, payload.data, payload.size);
-            used_ += payload.size;
-        } else {
-            flush();
-            out_.bytes.insert(out_.bytes.end(), payload.data, payload.data + payload.size);
-        }
-    }
-
     // A run of Events, their positions beside them. Channel events, nearly all,
     // are written with the end of the block and the last status held locally:
     // a byte stored through the buffer could be any object, so a member would be
@@ -90,10 +67,9 @@ public:
                 continue;
             }
             used_ = static_cast<std::size_t>(to - buffer_);
-            lastStatus_ = lastStatus;
-            event(track, events[i], positions[i]);
+            systemOrMetaEvent(track, events[i], positions[i]);
             to = buffer_ + used_;
-            lastStatus = lastStatus_;
+            lastStatus = 0;
         }
         used_ = static_cast<std::size_t>(to - buffer_);
         lastStatus_ = lastStatus;
@@ -102,6 +78,18 @@ public:
     void finish() { flush(); }
 
 private:
+    static constexpr std::size_t kSize = 64 * 1024;
+    static constexpr std::size_t kMostForOneEvent = 16;  // delta, status, meta type, length: 12 at most
+
+    // Writes a variable-length quantity at `to`; returns where the next byte goes.
+    static std::uint8_t* putTime(std::uint8_t* to, std::uint32_t value) {
+        if (value < 0x80) {  // most delta times: one byte
+            *to = static_cast<std::uint8_t>(value);
+            return to + 1;
+        }
+        return to + putVarLen(to, value);
+    }
+
     // Writes a channel event at `to`; returns where the next byte goes. Without
     // branches: which bytes a channel event needs changes from one Event to the
     // next. The status and both data bytes are stored, and the end moves past
@@ -109,11 +97,7 @@ private:
     // byte of 0x80 or above (from a damaged file) would then read as a status
     // byte of its own.
     static std::uint8_t* putChannelEvent(std::uint8_t* to, const EventNode& event, std::uint8_t& lastStatus) {
-        if (event.time < 0x80) {  // most delta times: one byte
-            *to++ = static_cast<std::uint8_t>(event.time);
-        } else {
-            to += putVarLen(to, event.time);
-        }
+        to = putTime(to, event.time);
         const std::uint8_t status = event.status;
         const std::size_t withStatus = (status != lastStatus) | (event.data1 >= 0x80);
         to[0] = status;
@@ -124,16 +108,25 @@ private:
         return to + midi::dataBytesOf(status);
     }
 
-    static constexpr std::size_t kSize = 64 * 1024;
-    static constexpr std::size_t kMostForOneEvent = 16;  // delta, status, meta type, length: 12 at most
-
-    void varLen(std::uint32_t value) {
-        if (value < 0x80) {  // most delta times: one byte
-            buffer_[used_++] = static_cast<std::uint8_t>(value);
-            return;
+    // A system or meta event, which always gives its status (and ends running
+    // status); a payload larger than the block room goes to the stream directly.
+    void systemOrMetaEvent(const Track& track, const EventNode& event, EventIndex pos) {
+        varLen(event.time);
+        buffer_[used_++] = event.status;
+        if (event.status == midi::kMetaStatus) buffer_[used_++] = event.data1;
+        const ByteView payload = payloadOf(track, pos);
+        varLen(static_cast<std::uint32_t>(payload.size));
+        if (payload.size == 0) return;  // no bytes, and no pointer to copy from
+        if (payload.size <= kSize - used_) {
+            std::memcpy(buffer_ + used_, payload.data, payload.size);
+            used_ += payload.size;
+        } else {
+            flush();
+            out_.bytes.insert(out_.bytes.end(), payload.data, payload.data + payload.size);
         }
-        used_ += static_cast<std::size_t>(putVarLen(buffer_ + used_, value));
     }
+
+    void varLen(std::uint32_t value) { used_ = static_cast<std::size_t>(putTime(buffer_ + used_, value) - buffer_); }
 
     void flush() {
         out_.bytes.insert(out_.bytes.end(), buffer_, buffer_ + used_);
@@ -182,19 +175,7 @@ constexpr std::size_t kRun = 1024;
 
 }  // namespace
 
-int encodeTrack(ByteStream& out, const Track& track) {
-    if (withoutLimit(out)) {
-        auto encoder = std::make_unique<BlockEncoder>(out);
-        forEachEvent(track, [&](const EventNode& event, EventIndex pos) { encoder->event(track, event, pos); });
-        encoder->finish();
-        return 0;
-    }
-    std::uint8_t lastStatus = 0;  // never a status byte: the first one is always written
-    for (EventIndex pos : eventsOf(track)) {
-        if (!encodeChecked(out, track, eventAt(track, pos), pos, lastStatus)) return -1;
-    }
-    return 0;
-}
+int encodeTrack(ByteStream& out, const Track& track) { return encodeTrack(out, track, EventCopiesRewrite{}); }
 
 int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& rewrite) {
     struct Run {
@@ -205,10 +186,10 @@ int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& r
     auto run = std::make_unique<Run>();
     std::unique_ptr<BlockEncoder> encoder;
     if (withoutLimit(out)) encoder = std::make_unique<BlockEncoder>(out);
-    std::uint8_t lastStatus = 0;  // for the checked path, as above
+    std::uint8_t lastStatus = 0;  // for the checked path: never a status byte, so the first is written
     bool failed = false;
     const auto encodeRun = [&]() {
-        rewrite(run->events, run->count);
+        if (rewrite) rewrite(run->events, run->count);
         if (encoder) {
             encoder->run(track, run->events, run->positions, run->count);
         } else {
