@@ -115,6 +115,18 @@ TEST(RescaleTimeBaseExactly, IntegerPositionsNeverFallBelowAWholeTick) {
     }
 }
 
+namespace {
+
+Song songOf(TimeMode mode, std::uint16_t division, const Lines& tracks) {
+    Song song;
+    song.timeMode = mode;
+    song.division = division;
+    test::addTracks(song, tracks);
+    return song;
+}
+
+}  // namespace
+
 TEST(RescaleTimeBase, RewritesNoteOffsInTheSameWalk) {
     // One walk gives what the note-off rewrite followed by the rescale gives, in
     // either time mode, for a time-code division and for the exact rescale.
@@ -122,13 +134,8 @@ TEST(RescaleTimeBase, RewritesNoteOffsInTheSameWalk) {
     for (const TimeMode mode : {TimeMode::Delta, TimeMode::Absolute}) {
         for (const std::uint16_t division : {std::uint16_t{480}, std::uint16_t{0xE728}}) {
             for (const bool exactly : {false, true}) {
-                Song apart;
-                Song together;
-                for (Song* song : {&apart, &together}) {
-                    song->timeMode = mode;
-                    song->division = division;
-                    test::addTracks(*song, tracks);
-                }
+                Song apart = songOf(mode, division, tracks);
+                Song together = songOf(mode, division, tracks);
                 rewriteNoteOff(apart);
                 if (exactly) {
                     rescaleTimeBaseExactly(apart, 24);
@@ -157,13 +164,8 @@ TEST(RescaleTimeBase, AsWrittenGivesTheBytesOfRescalingInPlace) {
     for (const TimeMode mode : {TimeMode::Delta, TimeMode::Absolute}) {
         for (const std::uint16_t division : {std::uint16_t{480}, std::uint16_t{47}, std::uint16_t{7}}) {
             for (const Lines& tracks : songs) {
-                Song inPlace;
-                Song asWritten;
-                for (Song* song : {&inPlace, &asWritten}) {
-                    song->timeMode = mode;
-                    song->division = division;
-                    test::addTracks(*song, tracks);
-                }
+                Song inPlace = songOf(mode, division, tracks);
+                Song asWritten = songOf(mode, division, tracks);
                 rescaleTimeBase(inPlace, 24, noteOffAsNoteOn);
                 std::vector<std::uint8_t> expected;
                 ASSERT_EQ(encodeSong(inPlace, expected), 0);
