@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     auto owned = std::make_unique<Song>();
     Song& song = *owned;
     setTimeMode(song, TimeMode::Absolute);  // as the program reads
-    readSong(song, path);
+    ReadOptions options;
+    options.splitFormat0ByChannel = true;  // as a default run reads
+    readSong(song, path, nullptr, options);
     watch.lap("readSong");
     std::uint64_t events = 0;
     for (const Track& track : song.tracks) events += track.count;

@@ -95,8 +95,12 @@ int convertFile(const RunSettings& settings, const std::string& inputPath, const
     // Every run's first pass works on absolute times: read as such, they spare a
     // walk over every Event.
     setTimeMode(song, TimeMode::Absolute);
+    // A default run splits a format 0 file by channel: done as it is read, that
+    // is one copy of every Event less.
+    ReadOptions readOptions;
+    readOptions.splitFormat0ByChannel = settings.formatOption == kNoFormatAsked;
     std::size_t bytesIn = 0;
-    const int readResult = readSong(song, inputPath, &bytesIn);
+    const int readResult = readSong(song, inputPath, &bytesIn, readOptions);
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
     // The time base rides along the writer's walk: one walk over every Event less.

@@ -6,7 +6,8 @@
 // Besides crashes it looks for any disagreement between writer and reader: the
 // encoded result, read back, must give the same Song (as text); and for any
 // between the passes in place and the run as the program makes it (times read as
-// absolute, the time base in the writer's walk): both must write the same bytes;
+// absolute, a format 0 file split as read, the time base in the writer's walk):
+// both must write the same bytes;
 // and reading with and without the runs of channel events must agree.
 #include <cstddef>
 #include <cstdint>
@@ -101,12 +102,15 @@ void checkChannelRuns(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-// The run as the program makes it: times read as absolute, the time base left to
-// the writer's walk. Its file must be the one the passes in place give.
+// The run as the program makes it: times read as absolute, a format 0 file split
+// as read where the run splits it, the time base left to the writer's walk. Its
+// file must be the one the passes in place give.
 void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const RunSettings& settings, Song& inPlace) {
     Song song;
     setTimeMode(song, TimeMode::Absolute);
-    readSongFromBytes(song, data, size);
+    ReadOptions options;
+    options.splitFormat0ByChannel = settings.formatOption == kNoFormatAsked;
+    readSongFromBytes(song, data, size, {}, options);
     TrackRewrites rewrites;
     runPasses(song, settings, {}, nullptr, &rewrites);
     std::vector<std::uint8_t> expected;

@@ -31,9 +31,30 @@ std::uint16_t bigEndian16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
+int readTrackChunks(ByteCursor& in, Song& song, std::uint16_t trackCount, ChannelSplit* split) {
+    namespace msg = read_messages;
+    std::uint8_t chunkHeader[8];
+    for (std::uint16_t i = 0; i < trackCount; ++i) {
+        writeInfoPiece("; Track " + std::to_string(i) + "\t");
+        if (!readBytes(in, chunkHeader, 8)) {
+            writeProblemLine(msg::kTrackHeaderRead, FileSide::Input);
+            return -1;
+        }
+        if (std::memcmp(chunkHeader, "MTrk", 4) != 0) {
+            writeProblemLine(msg::kNotMtrk, FileSide::Input);
+            return -1;
+        }
+        const std::uint32_t chunkLength = bigEndian32(chunkHeader + 4);
+        writeInfoLine("Track Data Size " + std::to_string(chunkLength) + " byte.");
+        if (readTrackEvents(in, song, chunkLength, split) != 0) return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release) {
+int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release,
+                      const ReadOptions& options) {
     namespace msg = read_messages;
     ByteCursor in = makeCursor(data, size);
     if (release) {
@@ -76,24 +97,15 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, co
     // (untouched memory costs nothing) so the arena never moves while it fills.
     reservePayloadBytes(song, size);
 
-    for (std::uint16_t i = 0; i < trackCount; ++i) {
-        writeInfoPiece("; Track " + std::to_string(i) + "\t");
-        if (!readBytes(in, chunkHeader, 8)) {
-            writeProblemLine(msg::kTrackHeaderRead, FileSide::Input);
-            return -1;
-        }
-        if (std::memcmp(chunkHeader, "MTrk", 4) != 0) {
-            writeProblemLine(msg::kNotMtrk, FileSide::Input);
-            return -1;
-        }
-        const std::uint32_t chunkLength = bigEndian32(chunkHeader + 4);
-        writeInfoLine("Track Data Size " + std::to_string(chunkLength) + " byte.");
-        if (readTrackEvents(in, song, chunkLength) != 0) return -1;
-    }
-    return 0;
+    if (!options.splitFormat0ByChannel || format != 0) return readTrackChunks(in, song, trackCount, nullptr);
+    ChannelSplit split;
+    startChannelSplit(song, split);
+    const int result = readTrackChunks(in, song, trackCount, &split);
+    finishChannelSplit(song, split);  // what was read before a failure too
+    return result;
 }
 
-int readSong(Song& song, const std::string& path, std::size_t* bytesRead) {
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options) {
     if (bytesRead != nullptr) *bytesRead = 0;
     useJapaneseLocale();
     InputFile file;
@@ -108,7 +120,7 @@ int readSong(Song& song, const std::string& path, std::size_t* bytesRead) {
     // A large file's bytes go back to the system as they are read: at the end of
     // reading, most of the memory the run holds is the Song's.
     return readSongFromBytes(song, file.data(), file.size(),
-                             [&file](std::size_t offset) { file.releaseBefore(offset); });
+                             [&file](std::size_t offset) { file.releaseBefore(offset); }, options);
 }
 
 }  // namespace vorlanthe

@@ -9,15 +9,23 @@
 
 namespace vorlanthe {
 
+struct ReadOptions {
+    // A format 0 file is laid out as it is read into what convertFormat(song, 1)
+    // makes of it after (the Song then says format 1): a run that splits it anyway
+    // spares a copy of every Event.
+    bool splitFormat0ByChannel = false;
+};
+
 // Reads the file at path into the Song, tracing its structure on the console.
 // Event times are stored in the Song's time mode.
 // 0 when the header and every announced track chunk were read, -1 otherwise;
 // whatever was read before a failure stays in the Song.
 // bytesRead, when given, receives the size of what was read (0 when nothing).
-int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr);
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr, const ReadOptions& options = {});
 
 // The same over a file already in memory. release, when given, is told every few
 // MB which bytes will not be read again.
-int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release = {});
+int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release = {},
+                      const ReadOptions& options = {});
 
 }  // namespace vorlanthe

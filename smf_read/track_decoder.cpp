@@ -47,17 +47,25 @@ struct DecoderState {
     // absolute times (each stored time adds to it) or zero for delta times.
     std::uint32_t clock = 0;
     std::uint32_t clockMask = 0;
+    // Where the events go instead of the current Track, when the file is split as read.
+    ChannelSplit* split = nullptr;
 };
 
-void append(DecoderState& state, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
-            std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
+inline void append(DecoderState& state, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                   std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
     state.clock = (state.clock & state.clockMask) + time + state.carriedTime;
-    appendNewEvent(state.current, state.clock, status, data1, data2, payload, payloadSize);
     state.carriedTime = 0;
+    if (state.split == nullptr) {
+        appendNewEvent(state.current, state.clock, status, data1, data2, payload, payloadSize);
+        return;
+    }
+    const EventNode node{state.clock, status, data1, data2, kLiveEvent};
+    const int into = routeEvent(*state.split, node, ChannelSplit::kConductor);
+    if (into >= 0) appendToSplitTrack(*state.split, static_cast<std::size_t>(into), node, payload, payloadSize);
 }
 
 void closeTrack(Song& song, DecoderState& state) {
-    appendTrack(song, std::move(state.current));
+    if (state.split == nullptr) appendTrack(song, std::move(state.current));
     state.clock = 0;
 }
 
@@ -108,7 +116,7 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
         return;
     }
     if (midi::isEndOfTrack(status, type)) {
-        if (foldIntoLoneEndOfTrack(song, state, time)) return;
+        if (state.split == nullptr && foldIntoLoneEndOfTrack(song, state, time)) return;
         append(state, time, status, type, 0, payload, size);
         closeTrack(song, state);
         return;
@@ -170,10 +178,11 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
 
 void allowChannelRunsForTesting(bool allow) { gChannelRuns = allow; }
 
-int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength) {
+int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, ChannelSplit* split) {
     DecoderState state;
     state.current = makeTrack(song);
-    state.clockMask = song.timeMode == TimeMode::Absolute ? 0xFFFFFFFFu : 0u;
+    state.split = split;
+    state.clockMask = song.timeMode == TimeMode::Absolute || split != nullptr ? 0xFFFFFFFFu : 0u;
     // Positions fit in 31 bits (the input is bounded so); the end wraps as a
     // signed 32-bit sum would, without signed overflow.
     const auto start = static_cast<std::uint32_t>(in.position);

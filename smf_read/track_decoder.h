@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "smf_read/byte_cursor.h"
+#include "song/channel_split.h"
 #include "song/song.h"
 
 namespace vorlanthe {
@@ -10,8 +11,10 @@ namespace vorlanthe {
 // Decodes one track chunk's events from the cursor into Tracks appended to the
 // Song: one at every end-of-track event and one for what follows the last. Times
 // are stored as the Song holds them: delta times, or absolute in Absolute mode.
+// Given a split, the events go there instead, in absolute times, as the Tracks
+// they would make.
 // 0 when decoding reached the chunk end, -1 after a failed read.
-int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength);
+int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, ChannelSplit* split = nullptr);
 
 // Test hook: false decodes every event through the cursor, as the runs of
 // channel events read straight from memory must match.

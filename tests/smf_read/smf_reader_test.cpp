@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "passes/track_layout.h"
 #include "smf_read/smf_reader.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
@@ -237,5 +238,68 @@ TEST(ReadSong, LargeFilesReadAsTheirBytes) {
         EXPECT_EQ(fromFile.format, fromBytes.song.format) << name;
         EXPECT_EQ(fromFile.division, fromBytes.song.division) << name;
         EXPECT_EQ(bytesRead, std::string(name) == "no MIDI file" ? 8u : file.size()) << name;
+    }
+}
+
+TEST(ReadSong, AFormat0FileSplitAsReadIsWhatTheFormatConversionMakesOfIt) {
+    // Read with the split asked for, a format 0 file comes out as reading it and
+    // converting it to format 1 gives: result, console, Song. Conductor events out
+    // of eventOrder (a system-exclusive event after a tempo event at one time),
+    // a second Track after an end of track that starts its times again, a run of
+    // bare end-of-track events, running status after a meta event, a second chunk,
+    // a file cut off, a header with no track chunk, a format 1 file (not split),
+    // and enough notes on every channel to fill several pieces of every Track.
+    const Bytes first = hex("00 FF 03 04 'song' 00 FF 51 03 07 A1 20 00 F0 02 7E F7 00 C1 05"
+                            "10 90 3C 64 00 91 40 60 05 FF 01 02 'hi' 10 3C 00 20 81 40 00"
+                            "00 FF 58 04 04 02 18 08 30 FF 2F 00"
+                            "08 92 30 30 10 FF 06 01 'm' 04 30 00 00 FF 2F 00 00 FF 2F 00 60 FF 2F 00"
+                            "00 B3 07 64");
+    const Bytes second = hex("00 FF 51 03 05 00 00 05 95 24 50 50 85 24 40 00 FF 2F 00");
+    Bytes busy;
+    for (std::uint32_t i = 0; i < 300000; ++i) {
+        const Bytes note = {static_cast<std::uint8_t>(i % 3), static_cast<std::uint8_t>(0x90 | (i % 16)),
+                            static_cast<std::uint8_t>(0x30 + i % 40), static_cast<std::uint8_t>(i % 2 == 0 ? 0x50 : 0)};
+        busy.insert(busy.end(), note.begin(), note.end());
+        if (i % 50000 == 0) busy = busy + hex("00 FF 51 03 07 A1 20");
+    }
+    const Bytes whole = test::smfFile(0, 480, {first, second});
+    Bytes noChunk = test::smfFile(0, 96, {});
+    noChunk[11] = 1;
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"two chunks", whole},
+        {"cut off", Bytes(whole.begin(), whole.end() - 9)},
+        {"no track chunk", noChunk},
+        {"format 1", test::smfFile(1, 480, {first, second})},
+        {"busy", test::smfFile(0, 96, {busy + hex("00 FF 2F 00")})},
+        {"not a MIDI file", hex("'RIFF' 00 00 00 06")},
+    };
+    for (const auto& [name, bytes] : files) {
+        for (const TimeMode mode : {TimeMode::Delta, TimeMode::Absolute}) {
+            test::ConsoleCapture splitConsole;
+            Song split;
+            setTimeMode(split, mode);
+            ReadOptions options;
+            options.splitFormat0ByChannel = true;
+            const int splitResult = readSongFromBytes(split, bytes.data(), bytes.size(), {}, options);
+            const std::string splitText = splitConsole.text();
+            const bool wasFormat0 = bytes.size() >= 10 && bytes[0] == 'M' && bytes[9] == 0;
+            if (wasFormat0) {
+                EXPECT_EQ(split.format, 1) << name;
+            }
+
+            test::ConsoleCapture console;
+            Song converted;
+            setTimeMode(converted, mode);
+            const int result = readSongFromBytes(converted, bytes.data(), bytes.size());
+            // As a default run lays out what it reads.
+            if (converted.format == 0) convertFormat(converted, 1);
+            if (split.format == 0) convertFormat(split, 1);
+            EXPECT_EQ(splitResult, result) << name;
+            EXPECT_EQ(splitText, console.text()) << name;
+            EXPECT_EQ(split.format, converted.format) << name;
+            EXPECT_EQ(split.division, converted.division) << name;
+            EXPECT_EQ(split.timeMode, converted.timeMode) << name;
+            EXPECT_TRUE(test::songText(split) == test::songText(converted)) << name;
+        }
     }
 }
