@@ -36,6 +36,9 @@ void showTextEvent(const char* name, const std::uint8_t* text, std::size_t size)
 
 struct DecoderState {
     Track current;
+    // Where the current Track's events are written; settled into it before the
+    // Track is looked at or closed.
+    AppendCursor cursor;
     std::uint8_t runningStatus = 0;
     // Some sequencers go on with channel running status right after a meta event;
     // the last channel status lets a data byte there continue the notes.
@@ -55,16 +58,22 @@ inline void append(DecoderState& state, std::uint32_t time, std::uint8_t status,
                    std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
     state.clock = (state.clock & state.clockMask) + time + state.carriedTime;
     state.carriedTime = 0;
+    const EventNode node{state.clock, status, data1, data2, kLiveEvent};
     if (state.split == nullptr) {
-        appendNewEvent(state.current, state.clock, status, data1, data2, payload, payloadSize);
+        appendAtCursor(state.current, state.cursor, node, payload, payloadSize);
         return;
     }
-    const EventNode node{state.clock, status, data1, data2, kLiveEvent};
     const int into = routeEvent(*state.split, node, ChannelSplit::kConductor);
     if (into >= 0) appendToSplitTrack(*state.split, static_cast<std::size_t>(into), node, payload, payloadSize);
 }
 
+void settleCurrent(DecoderState& state) {
+    settleCursor(state.current, state.cursor);
+    state.cursor = AppendCursor{};
+}
+
 void closeTrack(Song& song, DecoderState& state) {
+    settleCurrent(state);
     if (state.split == nullptr) appendTrack(song, std::move(state.current));
     state.clock = 0;
 }
@@ -83,6 +92,7 @@ bool isLoneEndOfTrack(const Track& track) {
 // no memory per event. The first Track stays whatever it holds: it is the one
 // whose tempo events the meta filter keeps.
 bool foldIntoLoneEndOfTrack(Song& song, DecoderState& state, std::uint32_t time) {
+    settleCurrent(state);
     if (!isEmpty(state.current) || song.tracks.size() < 2 || !isLoneEndOfTrack(song.tracks.back())) return false;
     EventNode& kept = eventAt(song.tracks.back(), firstEvent(song.tracks.back()));
     const std::uint32_t own = time + state.carriedTime;
@@ -230,6 +240,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, Chann
             break;
         }
     }
+    settleCurrent(state);
     if (!isEmpty(state.current)) closeTrack(song, state);
     return in.failed ? -1 : 0;
 }

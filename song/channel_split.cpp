@@ -13,19 +13,6 @@ void startChannelSplit(Song& song, ChannelSplit& split) {
     split.cursors.fill(AppendCursor{});
 }
 
-void appendAtNewCursor(ChannelSplit& split, std::size_t into, const EventNode& node, const std::uint8_t* payload,
-                       std::size_t payloadSize) {
-    Track& track = split.tracks[into];
-    AppendCursor& cursor = split.cursors[into];
-    if (payloadSize == 0) {
-        cursor = appendAndReopen(track, cursor, node);
-        return;
-    }
-    settleCursor(track, cursor);
-    cursor = AppendCursor{};
-    appendNewEventWithPayload(track, node.time, node.status, node.data1, node.data2, payload, payloadSize);
-}
-
 void finishChannelSplit(Song& song, ChannelSplit& split) {
     song.tracks.clear();
     for (std::size_t into = 0; into < ChannelSplit::kTrackCount; ++into) {

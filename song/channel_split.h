@@ -59,21 +59,11 @@ inline int routeEvent(ChannelSplit& split, const EventNode& event, std::size_t h
     return static_cast<int>(into);
 }
 
-void appendAtNewCursor(ChannelSplit& split, std::size_t into, const EventNode& node, const std::uint8_t* payload,
-                       std::size_t payloadSize);
-
 // Adds a new Event (kind kLiveEvent; the payload bytes are copied) to the end of
-// split Track `into`: one without a payload is written at the Track's cursor.
+// split Track `into`, at its cursor.
 inline void appendToSplitTrack(ChannelSplit& split, std::size_t into, const EventNode& node,
                                const std::uint8_t* payload, std::size_t payloadSize) {
-    AppendCursor& cursor = split.cursors[into];
-    if (payloadSize == 0 && cursor.next != cursor.limit) {
-        cursor.next->event = node;
-        ++cursor.next;
-        ++cursor.pending;
-        return;
-    }
-    appendAtNewCursor(split, into, node, payload, payloadSize);
+    appendAtCursor(split.tracks[into], split.cursors[into], node, payload, payloadSize);
 }
 
 // Replaces the Song's Tracks, which must hold no Event, by the split Tracks that

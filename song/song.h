@@ -308,6 +308,29 @@ void settleCursor(Track& track, const AppendCursor& cursor);
 // opening a piece when need be, and returns the cursor to go on with.
 AppendCursor appendAndReopen(Track& track, const AppendCursor& cursor, const EventNode& node);
 
+// Adds a new Event (kind kLiveEvent; the payload bytes are copied) to the end of
+// the Track whose cursor this is; one without a payload is written at the cursor.
+// The cursor is settled before anything else reads or appends to the Track.
+void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
+                       std::size_t payloadSize);
+inline void appendAtCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
+                           std::size_t payloadSize) {
+    if (payloadSize == 0 && cursor.next != cursor.limit) {
+        // Field by field: the Event was just built from bytes, and a copy of all
+        // eight at once would wait for those writes to reach memory.
+        EventNode& to = cursor.next->event;
+        to.time = node.time;
+        to.status = node.status;
+        to.data1 = node.data1;
+        to.data2 = node.data2;
+        to.kind = node.kind;
+        ++cursor.next;
+        ++cursor.pending;
+        return;
+    }
+    appendAtNewCursor(track, cursor, node, payload, payloadSize);
+}
+
 // moveEachEvent into a fixed set of Tracks: destinationOf(node), which may change
 // the Event, gives the index of its destination or -1 to drop it. One-slot Events are written at
 // cursors kept here; the destinations are brought up to date at the end.

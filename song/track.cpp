@@ -125,6 +125,17 @@ AppendCursor appendAndReopen(Track& track, const AppendCursor& cursor, const Eve
     return {next, next + (track.limit - track.end), 0};
 }
 
+void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
+                       std::size_t payloadSize) {
+    if (payloadSize == 0) {
+        cursor = appendAndReopen(track, cursor, node);
+        return;
+    }
+    settleCursor(track, cursor);
+    cursor = AppendCursor{};
+    appendNewEventWithPayload(track, node.time, node.status, node.data1, node.data2, payload, payloadSize);
+}
+
 void appendEvent(Track& track, const Event& event) {
     appendNewEvent(track, event.time, event.status, event.data1, event.data2, event.payload.data(),
                    event.payload.size());
