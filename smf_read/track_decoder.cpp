@@ -141,17 +141,25 @@ bool gChannelRuns = true;
 // the bytes, so that it never reads past them.
 constexpr std::size_t kMostForRunEvent = 7;
 
-// Decodes channel events straight from memory for as long as they come plain:
-// whole before the end of the bytes, with delta times of at most four bytes,
-// before the chunk end and the next release of consumed bytes. Anything else
-// (meta and system events, a longer delta time, a data byte with no channel
-// status in effect) is left at the position for the event-by-event decoding,
-// which gives the same result for these, with the cursor's checks on every byte.
-void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd) {
-    if (in.failed || in.size < kMostForRunEvent) return;
-    const std::uint8_t* const data = in.data;
-    const std::size_t stop = std::min(in.size - kMostForRunEvent, in.nextRelease);
-    std::size_t at = in.position;
+// What a run of channel events reads and changes of the decoder's state, held
+// apart from it for the run: kept in locals, nothing written to a slot can alias
+// it, so it stays in registers instead of being read again after every Event.
+struct RunState {
+    std::uint32_t clock;
+    std::uint32_t clockMask;
+    std::uint32_t carriedTime;
+    std::uint8_t runningStatus;
+    std::uint8_t lastChannelStatus;
+};
+
+// Decodes channel events from data[at] on, handing each to put(node), for as long
+// as they come plain: before stop and the chunk end, with delta times of at most
+// four bytes. Returns where it stopped: at anything else (meta and system events,
+// a longer delta time, a data byte with no channel status in effect), which the
+// event-by-event decoding takes, with the cursor's checks on every byte.
+template <typename Put>
+std::size_t decodeRun(const std::uint8_t* data, std::size_t at, std::size_t stop, std::int32_t chunkEnd,
+                      RunState& run, Put put) {
     while (at < stop && static_cast<std::int32_t>(at) < chunkEnd) {
         std::size_t p = at;
         std::uint32_t time = data[p++];
@@ -160,7 +168,7 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
             int more = 0;
             std::uint8_t byte = 0;
             do {
-                if (++more == 4) return void(in.position = at);
+                if (++more == 4) return at;
                 byte = data[p++];
                 time = (time << 7) | (byte & 0x7Fu);
             } while (byte >= 0x80);
@@ -168,20 +176,58 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
         std::uint8_t status = data[p];
         if (status >= 0x80) {
             if (!midi::isChannelStatus(status)) break;
-            state.runningStatus = status;
-            state.lastChannelStatus = status;
+            run.runningStatus = status;
+            run.lastChannelStatus = status;
             ++p;
         } else {
-            if (state.lastChannelStatus == 0) break;
-            status = state.lastChannelStatus;  // the byte is the first data byte
+            if (run.lastChannelStatus == 0) break;
+            status = run.lastChannelStatus;  // the byte is the first data byte
         }
         const std::uint8_t data1 = data[p++];
         std::uint8_t data2 = 0;
         if (midi::dataBytesOf(status) == 2) data2 = data[p++];
-        append(state, time, status, data1, data2, nullptr, 0);
+        run.clock = (run.clock & run.clockMask) + time + run.carriedTime;
+        run.carriedTime = 0;
+        put(EventNode{run.clock, status, data1, data2, kLiveEvent});
         at = p;
     }
-    in.position = at;
+    return at;
+}
+
+// Decodes channel events straight from memory while they come plain (decodeRun),
+// whole before the end of the bytes and before the next release of consumed bytes.
+void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd) {
+    if (in.failed || in.size < kMostForRunEvent) return;
+    const std::size_t stop = std::min(in.size - kMostForRunEvent, in.nextRelease);
+    RunState run{state.clock, state.clockMask, state.carriedTime, state.runningStatus, state.lastChannelStatus};
+    if (state.split == nullptr) {
+        AppendCursor cursor = state.cursor;
+        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run, [&](const EventNode& node) {
+            if (cursor.next != cursor.limit) {
+                EventNode& to = cursor.next->event;  // field by field, as appendAtCursor
+                to.time = node.time;
+                to.status = node.status;
+                to.data1 = node.data1;
+                to.data2 = node.data2;
+                to.kind = node.kind;
+                ++cursor.next;
+                ++cursor.pending;
+                return;
+            }
+            cursor = appendAndReopen(state.current, cursor, node);
+        });
+        state.cursor = cursor;
+    } else {
+        ChannelSplit& split = *state.split;
+        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run, [&split](const EventNode& node) {
+            const int into = routeEvent(split, node, ChannelSplit::kConductor);
+            if (into >= 0) appendToSplitTrack(split, static_cast<std::size_t>(into), node, nullptr, 0);
+        });
+    }
+    state.clock = run.clock;
+    state.carriedTime = run.carriedTime;
+    state.runningStatus = run.runningStatus;
+    state.lastChannelStatus = run.lastChannelStatus;
 }
 
 }  // namespace

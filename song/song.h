@@ -306,7 +306,7 @@ struct AppendCursor {
 void settleCursor(Track& track, const AppendCursor& cursor);
 // Settles the cursor, appends the Event (of one slot) by the Track's own way,
 // opening a piece when need be, and returns the cursor to go on with.
-AppendCursor appendAndReopen(Track& track, const AppendCursor& cursor, const EventNode& node);
+AppendCursor appendAndReopen(Track& track, AppendCursor cursor, const EventNode& node);
 
 // Adds a new Event (kind kLiveEvent; the payload bytes are copied) to the end of
 // the Track whose cursor this is; one without a payload is written at the cursor.

@@ -118,7 +118,7 @@ void settleCursor(Track& track, const AppendCursor& cursor) {
     countLive(*track.pool, track.end - 1, cursor.pending);
 }
 
-AppendCursor appendAndReopen(Track& track, const AppendCursor& cursor, const EventNode& node) {
+AppendCursor appendAndReopen(Track& track, AppendCursor cursor, const EventNode& node) {
     settleCursor(track, cursor);
     appendEventSlots(track, node);
     PoolSlot* next = &slotAt(*track.pool, track.end - 1) + 1;
