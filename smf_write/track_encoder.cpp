@@ -181,30 +181,33 @@ int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& r
     struct Run {
         EventNode events[kRun];
         EventIndex positions[kRun];
-        std::size_t count = 0;
     };
     auto run = std::make_unique<Run>();
     std::unique_ptr<BlockEncoder> encoder;
     if (withoutLimit(out)) encoder = std::make_unique<BlockEncoder>(out);
     std::uint8_t lastStatus = 0;  // for the checked path: never a status byte, so the first is written
     bool failed = false;
-    const auto encodeRun = [&]() {
-        if (rewrite) rewrite(run->events, run->count);
+    const auto encodeRun = [&](std::size_t count) {
+        if (rewrite) rewrite(run->events, count);
         if (encoder) {
-            encoder->run(track, run->events, run->positions, run->count);
+            encoder->run(track, run->events, run->positions, count);
         } else {
-            for (std::size_t i = 0; i < run->count && !failed; ++i) {
+            for (std::size_t i = 0; i < count && !failed; ++i) {
                 failed = !encodeChecked(out, track, run->events[i], run->positions[i], lastStatus);
             }
         }
-        run->count = 0;
     };
+    // The count in a local: an Event copied into the run may alias anything in memory.
+    std::size_t count = 0;
     for (TrackWalk at = walkFrom(track, firstEvent(track)); at.pos != kNoEvent && !failed; stepToNextEvent(at)) {
-        run->events[run->count] = at.slot->event;
-        run->positions[run->count] = at.pos;
-        if (++run->count == kRun) encodeRun();
+        run->events[count] = at.slot->event;
+        run->positions[count] = at.pos;
+        if (++count == kRun) {
+            encodeRun(count);
+            count = 0;
+        }
     }
-    if (!failed) encodeRun();
+    if (!failed) encodeRun(count);
     if (failed) return -1;
     if (encoder) encoder->finish();
     return 0;
