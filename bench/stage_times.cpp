@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     for (const Track& track : song.tracks) events += track.count;
     TrackRewrites rewrites;  // as the program runs: the time base in the writer's walk
     runPasses(song, RunSettings{}, [&watch](const char* pass) { watch.lap(pass); }, nullptr, &rewrites);
-    writeSong(song, path + ".stage_times.mid", nullptr, rewrites);
+    writeSong(song, path + ".stage_times.mid", nullptr, rewrites, EncodingThreads::UpToTwo);
     watch.lap("writeSong");
     owned.reset();
     watch.lap("release");

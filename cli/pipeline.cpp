@@ -73,7 +73,7 @@ void printToStandardOutput(const std::string& utf8) {
 
 // Writes the converted Song; returns the exit status.
 int writeResult(Song& song, const std::string& outputPath, int readResult, RunReport& report,
-                const TrackRewrites& rewrites) {
+                const TrackRewrites& rewrites, EncodingThreads threads) {
     // A damaged file left with no Track after the passes (it failed before its
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
@@ -83,7 +83,7 @@ int writeResult(Song& song, const std::string& outputPath, int readResult, RunRe
         return kExitNoOutput;
     }
     if (nothingToSalvage) return kExitNoOutput;
-    if (writeSong(song, outputPath, &report.bytesOut, rewrites) != 0) return kExitNoOutput;
+    if (writeSong(song, outputPath, &report.bytesOut, rewrites, threads) != 0) return kExitNoOutput;
     report.written = true;
     return readResult != 0 ? kExitPartial : kExitSuccess;
 }
@@ -106,7 +106,11 @@ int convertFile(const RunSettings& settings, const std::string& inputPath, const
     // The time base rides along the writer's walk: one walk over every Event less.
     TrackRewrites rewrites;
     runPasses(song, settings, {}, &report, &rewrites);
-    const int status = writeResult(song, outputPath, readResult, report, rewrites);
+    // A second core encodes half a large Song, unless a batch keeps the cores busy
+    // with several files at once.
+    const EncodingThreads threads =
+        settings.batch && settings.jobs != 1 ? EncodingThreads::One : EncodingThreads::UpToTwo;
+    const int status = writeResult(song, outputPath, readResult, report, rewrites, threads);
     if (settings.report) printRunReport(report);
     return status;
 }

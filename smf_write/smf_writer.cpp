@@ -1,11 +1,14 @@
 #include "smf_write/smf_writer.h"
 
 #include <limits>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/file_output.h"
 #include "platform/locale.h"
+#include "smf_write/encoder_thread.h"
 #include "smf_write/track_encoder.h"
 #include "smf_write/write_messages.h"
 
@@ -61,7 +64,7 @@ int fail(Sink& sink, const char* message) {
 
 // Header, then a chunk per Track, each Track encoded whole before it goes out.
 template <typename Sink>
-int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites) {
+int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThreads threads) {
     namespace msg = write_messages;
     if (!rewrites) setTimeMode(song, TimeMode::Delta);
     static const std::uint8_t kFileHeader[8] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
@@ -76,20 +79,40 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites) {
     putBigEndian16(mainHeader + 4, song.division);
     if (!sink.write(mainHeader, sizeof mainHeader)) return fail(sink, msg::kMainHeaderWrite);
 
-    ByteStream body;
+    // Under a test's encoding limit a failing Track prints its line as it fails:
+    // only this thread encodes then.
+    std::optional<EncoderThread> helper;
+    if (threads == EncodingThreads::UpToTwo && gEncodingLimit == std::numeric_limits<std::size_t>::max() &&
+        EncoderThread::pays(song)) {
+        try {
+            helper.emplace(song, rewrites);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one encodes them all.
+        }
+    }
+    ByteStream own;
+    std::size_t index = 0;
     for (const Track& track : song.tracks) {
-        body.bytes.clear();  // keeps its capacity for the next Track
-        body.failed = false;
-        body.limit = gEncodingLimit;
-        const int encoded = rewrites ? encodeTrack(body, track, rewrites()) : encodeTrack(body, track);
+        const bool fromHelper = helper && EncoderThread::encodes(index++);
+        int encoded = 0;
+        const ByteStream* body = &own;
+        if (fromHelper) {
+            body = &helper->take(encoded);
+        } else {
+            own.bytes.clear();  // keeps its capacity for the next Track
+            own.failed = false;
+            own.limit = gEncodingLimit;
+            encoded = rewrites ? encodeTrack(own, track, rewrites()) : encodeTrack(own, track);
+        }
         if (encoded != 0) return fail(sink, msg::kTrackEncode);
-        if (body.bytes.size() > 0xFFFFFFFFu) return fail(sink, msg::kTrackEncode);
+        if (body->bytes.size() > 0xFFFFFFFFu) return fail(sink, msg::kTrackEncode);
         std::uint8_t trackHeader[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
-        putBigEndian32(trackHeader + 4, static_cast<std::uint32_t>(body.bytes.size()));
+        putBigEndian32(trackHeader + 4, static_cast<std::uint32_t>(body->bytes.size()));
         if (!sink.write(trackHeader, sizeof trackHeader)) return fail(sink, msg::kTrackHeaderWrite);
-        if (!sink.write(body.bytes.data(), body.bytes.size()) || !sink.flush()) {
+        if (!sink.write(body->bytes.data(), body->bytes.size()) || !sink.flush()) {
             return fail(sink, msg::kTrackDataWrite);
         }
+        if (fromHelper) helper->release();
     }
     return 0;
 }
@@ -98,7 +121,8 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites) {
 
 void limitTrackEncodingForTesting(std::size_t bytes) { gEncodingLimit = bytes; }
 
-int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const TrackRewrites& rewrites) {
+int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const TrackRewrites& rewrites,
+              EncodingThreads threads) {
     namespace msg = write_messages;
     if (!rewrites) setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
@@ -109,7 +133,7 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     }
     std::uint64_t written = 0;
     CountingSink<OutputFile> counted{file, written};
-    if (emitSong(song, counted, rewrites) != 0) return -1;
+    if (emitSong(song, counted, rewrites, threads) != 0) return -1;
     if (!file.commit()) {
         // A failed close loses buffered data just as a failed write would.
         writeProblemLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed, FileSide::Output,
@@ -120,10 +144,10 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     return 0;
 }
 
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites) {
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites, EncodingThreads threads) {
     bytes.clear();
     MemorySink sink{bytes};
-    return emitSong(song, sink, rewrites);
+    return emitSong(song, sink, rewrites, threads);
 }
 
 }  // namespace vorlanthe

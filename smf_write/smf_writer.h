@@ -17,11 +17,16 @@ namespace vorlanthe {
 // With rewrites, each Track's Events are written as a fresh rewrite from it
 // leaves copies of them, delta times included; the Song is left as it is, its
 // time mode too. Without, the Song is switched to delta times and written.
+// UpToTwo lets a second thread encode every other Track of a large Song while
+// this one writes (the bytes are the same); for a run that converts one file at
+// a time, not for one of several converting at once.
+enum class EncodingThreads { One, UpToTwo };
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr,
-              const TrackRewrites& rewrites = {});
+              const TrackRewrites& rewrites = {}, EncodingThreads threads = EncodingThreads::One);
 
 // The same file's bytes in memory, with the same console lines on failure.
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites = {});
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites = {},
+               EncodingThreads threads = EncodingThreads::One);
 
 // Test hook: each track's encoding fails once it would pass this many bytes.
 void limitTrackEncodingForTesting(std::size_t bytes);

@@ -7,6 +7,7 @@
 
 #include "cli/pipeline.h"
 #include "smf_read/smf_reader.h"
+#include "smf_write/smf_writer.h"
 #include "smf_write/track_encoder.h"
 #include "support/console_capture.h"
 #include "support/counting_allocator.h"
@@ -87,6 +88,28 @@ TEST(MemoryBound, EncodingThatRunsOutOfMemoryThrowsToTheCaller) {
         // Room for the encoder's own buffer, none for the bytes to grow.
         test::limitHeap(test::heapLive() + 80000);
         EXPECT_THROW(encodeTrack(out, song.tracks.front()), std::bad_alloc) << room;
+        test::limitHeap(0);
+    }
+}
+
+TEST(MemoryBound, RunningOutOfMemoryOnEitherEncodingThreadThrowsToTheCaller) {
+    // With a second thread encoding every other Track, running out of memory on
+    // either thread reaches the caller as std::bad_alloc: room for less than one
+    // Track's bytes (a quarter of the file) fails one thread or both.
+    test::ConsoleCapture console;
+    Song song;
+    for (int t = 0; t < 4; ++t) {
+        Track track = makeTrack(song);
+        for (std::uint32_t i = 0; i < 100000; ++i) appendNewEvent(track, i % 3, 0x90, 0x3C, 0x40, nullptr, 0);
+        appendTrack(song, std::move(track));
+    }
+    std::vector<std::uint8_t> whole;
+    ASSERT_EQ(encodeSong(song, whole, {}, EncodingThreads::UpToTwo), 0);
+    for (const std::size_t room : {std::size_t{1000}, std::size_t{100000}, whole.size() / 8}) {
+        std::vector<std::uint8_t> out;
+        out.reserve(whole.size());
+        test::limitHeap(test::heapLive() + room);
+        EXPECT_THROW(encodeSong(song, out, {}, EncodingThreads::UpToTwo), std::bad_alloc) << room;
         test::limitHeap(0);
     }
 }

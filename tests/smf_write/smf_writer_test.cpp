@@ -5,6 +5,7 @@
 #endif
 
 #include "platform/file_output.h"
+#include "passes/time_base.h"
 #include "smf_write/smf_writer.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
@@ -138,4 +139,77 @@ TEST(WriteSong, CannotOpen) {
     EXPECT_EQ(writeSong(song, dir.file("missing/x.mid")), -1);
     EXPECT_EQ(console.text(), "File Openできなかった\nFile Openできなかった\n");
     EXPECT_EQ(song.timeMode, TimeMode::Delta);
+}
+
+namespace {
+
+// A Song large enough for a second encoding thread: Tracks of notes of several
+// lengths, with meta and system-exclusive events among them, and an empty one.
+void fillLargeSong(Song& song, std::size_t tracks) {
+    for (std::size_t t = 0; t < tracks; ++t) {
+        Track track = makeTrack(song);
+        const std::uint32_t events = t == 2 ? 0 : 140000 + 30000 * static_cast<std::uint32_t>(t);
+        for (std::uint32_t i = 0; i < events; ++i) {
+            if (i % 5000 == 7) {
+                const std::uint8_t text[] = {'l', 'a', static_cast<std::uint8_t>(t)};
+                appendNewEvent(track, 3, 0xFF, 0x05, 0, text, sizeof text);
+            } else if (i % 7919 == 11) {
+                const std::uint8_t sysex[] = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+                appendNewEvent(track, 200, 0xF0, 0, 0, sysex, sizeof sysex);
+            }
+            const std::uint8_t status = static_cast<std::uint8_t>((i % 4 == 0 ? 0x80 : 0x90) | (t % 16));
+            appendNewEvent(track, i % 97, status, static_cast<std::uint8_t>(0x30 + i % 40),
+                           static_cast<std::uint8_t>(i % 128), nullptr, 0);
+        }
+        appendNewEvent(track, 0, 0xFF, 0x2F, 0, nullptr, 0);
+        appendTrack(song, std::move(track));
+    }
+}
+
+}  // namespace
+
+TEST(WriteSong, ASecondEncodingThreadWritesTheSameBytes) {
+    // Odd and even counts of Tracks, as written and with the time base riding
+    // along; in memory and to a file.
+    for (const std::size_t tracks : {std::size_t{2}, std::size_t{5}, std::size_t{8}}) {
+        for (const bool rescaled : {false, true}) {
+            Song one;
+            Song two;
+            fillLargeSong(one, tracks);
+            fillLargeSong(two, tracks);
+            const TrackRewrites rewritesOne = rescaled ? rescaleAsWritten(one, 24, [](EventNode&) {}) : TrackRewrites{};
+            const TrackRewrites rewritesTwo = rescaled ? rescaleAsWritten(two, 24, [](EventNode&) {}) : TrackRewrites{};
+            std::vector<std::uint8_t> expected;
+            std::vector<std::uint8_t> got;
+            ASSERT_EQ(encodeSong(one, expected, rewritesOne, EncodingThreads::One), 0);
+            ASSERT_EQ(encodeSong(two, got, rewritesTwo, EncodingThreads::UpToTwo), 0);
+            EXPECT_TRUE(got == expected) << tracks << " Tracks, rescaled " << rescaled;
+
+            test::TempDir dir;
+            std::uint64_t written = 0;
+            ASSERT_EQ(writeSong(two, dir.file("out.mid"), &written, rewritesTwo, EncodingThreads::UpToTwo), 0);
+            Bytes file;
+            ASSERT_TRUE(test::readFile(dir.file("out.mid"), file));
+            EXPECT_TRUE(file == expected) << tracks << " Tracks, rescaled " << rescaled;
+            EXPECT_EQ(written, expected.size());
+        }
+    }
+}
+
+TEST(WriteSong, AFailedWriteStopsTheSecondEncodingThread) {
+    // A write that fails while the second thread holds a Track, or is encoding
+    // one, ends the run as with one thread: its line, the earlier output kept.
+    test::TempDir dir;
+    const std::string path = dir.file("out.mid");
+    Song song;
+    fillLargeSong(song, 6);
+    for (const int failingWrite : {3, 4, 6, 9}) {
+        test::writeFile(path, hex("'earlier'"));
+        test::ConsoleCapture console;
+        injectOutputWriteFailure(failingWrite);
+        EXPECT_EQ(writeSong(song, path, nullptr, {}, EncodingThreads::UpToTwo), -1) << failingWrite;
+        injectOutputWriteFailure(0);
+        EXPECT_EQ(console.text(), failingWrite % 2 == 1 ? "Track Header 出力でエラー\n" : "Track Data 出力でエラー\n");
+        EXPECT_EQ(test::fileHex(path), test::toHex(hex("'earlier'")));
+    }
 }
