@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     setTimeMode(song, TimeMode::Absolute);  // as the program reads
     ReadOptions options;
     options.splitFormat0ByChannel = true;  // as a default run reads
+    options.readInBackground = true;
     readSong(song, path, nullptr, options);
     watch.lap("readSong");
     std::uint64_t events = 0;

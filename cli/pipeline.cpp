@@ -99,6 +99,9 @@ int convertFile(const RunSettings& settings, const std::string& inputPath, const
     // is one copy of every Event less.
     ReadOptions readOptions;
     readOptions.splitFormat0ByChannel = settings.formatOption == kNoFormatAsked;
+    // A second core reads a large file while the first decodes it; a batch keeps
+    // the cores busy with files of its own.
+    readOptions.readInBackground = !settings.batch;
     std::size_t bytesIn = 0;
     const int readResult = readSong(song, inputPath, &bytesIn, readOptions);
     report.bytesIn = bytesIn;

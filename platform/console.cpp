@@ -251,6 +251,7 @@ void writeInfoBytesLine(std::string bytes) {
 void setFileContext(FileContext* context) { tContext = context; }
 
 void captureThreadConsole(std::string* buffer) { tCapture = buffer; }
+std::string* threadConsoleCapture() { return tCapture; }
 
 std::string systemErrorText(int systemError) { return std::generic_category().message(systemError); }
 

@@ -94,5 +94,7 @@ std::string systemErrorText(int systemError);
 // While set, the calling thread's console bytes are appended here instead of
 // going out, so that a file converted on a worker thread prints as one block.
 void captureThreadConsole(std::string* buffer);
+// Where the calling thread's console bytes go now: nullptr when out.
+std::string* threadConsoleCapture();
 
 }  // namespace vorlanthe

@@ -1,10 +1,16 @@
 #pragma once
 // The input file, read whole into memory. Read, not mapped: a mapped file that
 // shrinks while it is read would kill the program; a read one just reads short.
+// A large file may go on being read on a thread of its own while its first bytes
+// are decoded.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +31,20 @@ public:
 
     // Throws std::bad_alloc when there is no memory for the file.
     OpenResult open(const std::string& path);
+    // The same, but a large regular file (where the system allows, and a thread
+    // can be had) is read on a thread of its own once its first bytes are in: its
+    // bytes arrive in order, as awaitBytes tells, until finishReading. A read
+    // error is then known only there.
+    OpenResult openInBackground(const std::string& path);
+    // Whether the file is still being read on its own thread, or was.
+    bool readInBackground() const { return reader_.joinable(); }
+    // Waits until wanted bytes are in or the reading has ended; how many are in.
+    std::size_t awaitBytes(std::size_t wanted);
+    // Without waiting: whether the reading has ended without an error.
+    bool readWhole() const { return readWhole_.load(std::memory_order_acquire); }
+    // Waits for the reading to end: false after a read error (systemError() tells
+    // which). size() is then what was read: less than at the open if it shrank.
+    bool finishReading();
 
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -37,6 +57,9 @@ public:
 
 private:
     void release();
+    OpenResult openFile(const std::string& path, bool inBackground);
+    // The reading thread: the rest of the file from `from` on, piece by piece.
+    void readRest(int fd, std::size_t from, std::size_t expected);
     // Takes bytes read into a vector (a pipe or device) as the file.
     void adopt(std::vector<std::uint8_t>&& bytes) {
         owned_ = std::move(bytes);
@@ -51,7 +74,21 @@ private:
     std::size_t released_ = 0;  // bytes given back from the start
     int systemError_ = 0;
     std::vector<std::uint8_t> owned_;  // a small file's bytes, or a pipe's
+
+    // Reading on a thread of its own: how many bytes are in (published with
+    // release order, after the bytes), and how the reading ended.
+    std::thread reader_;
+    std::mutex readMutex_;
+    std::condition_variable bytesArrived_;
+    std::atomic<std::size_t> available_{0};
+    bool readEnded_ = false;  // under readMutex_
+    int readError_ = 0;       // under readMutex_
+    std::atomic<bool> readWhole_{false};
 };
+
+// Test hook: every later read of an input file fails (EIO) at this offset, on
+// whichever thread it reads; 0 turns it off. Where the system allows.
+void injectInputReadFailure(std::size_t offset);
 
 // The largest input read: chunk ends and positions are 32-bit signed values.
 constexpr std::size_t kMaxInputSize = 0x7FFFFFFF;

@@ -3,20 +3,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "platform/file_input.h"
+#include "platform/signal_cleanup.h"
 
 namespace vorlanthe {
 
 namespace {
 
+std::atomic<std::size_t> gFailingReadAt{0};
+
 // Reads until size bytes are in or the input ends; got tells how many came.
-bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got) {
+// offset is where in the file the bytes start (for the test hook).
+bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got, std::size_t offset = 0) {
     got = 0;
+    const std::size_t failingAt = gFailingReadAt.load();
+    if (failingAt != 0 && failingAt >= offset && failingAt < offset + size) {
+        if (!readUpTo(fd, to, failingAt - offset, got)) return false;
+        errno = EIO;
+        return false;
+    }
     while (got < size) {
         const ssize_t n = ::read(fd, to + got, size - got);
         if (n < 0) {
@@ -34,6 +46,11 @@ constexpr std::size_t kReleaseGranule = std::size_t{2} << 20;
 // Below this a file is read into heap memory (the allocator's threshold for
 // mapping a block of its own is 128 KB).
 constexpr std::size_t kSmallFile = std::size_t{128} << 10;
+// From this size a file asked to be read in the background is: below, starting
+// a thread costs more than it hides.
+constexpr std::size_t kBackgroundFile = std::size_t{4} << 20;
+// The reading thread reads and publishes this many bytes at a time.
+constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 
 // Fresh memory for a file of size bytes, in pages of the ordinary size. Huge
 // pages are not asked for: on virtual machines of the kind this runs on, the
@@ -46,6 +63,8 @@ void* allocateRegion(std::size_t size) {
 }
 
 }  // namespace
+
+void injectInputReadFailure(std::size_t offset) { gFailingReadAt.store(offset); }
 
 InputFile::~InputFile() { release(); }
 
@@ -60,6 +79,11 @@ void InputFile::releaseBefore(std::size_t offset) {
 }
 
 void InputFile::release() {
+    if (reader_.joinable()) reader_.join();
+    readEnded_ = false;
+    readError_ = 0;
+    available_.store(0);
+    readWhole_.store(false);
     if (region_ != nullptr) ::munmap(region_, regionSize_);
     region_ = nullptr;
     regionSize_ = 0;
@@ -69,7 +93,56 @@ void InputFile::release() {
     size_ = 0;
 }
 
-InputFile::OpenResult InputFile::open(const std::string& path) {
+InputFile::OpenResult InputFile::open(const std::string& path) { return openFile(path, false); }
+
+InputFile::OpenResult InputFile::openInBackground(const std::string& path) { return openFile(path, true); }
+
+std::size_t InputFile::awaitBytes(std::size_t wanted) {
+    if (!reader_.joinable()) return size_;
+    std::size_t now = available_.load(std::memory_order_acquire);
+    if (now >= wanted) return now;
+    std::unique_lock<std::mutex> lock(readMutex_);
+    bytesArrived_.wait(lock, [&] { return readEnded_ || available_.load(std::memory_order_acquire) >= wanted; });
+    return available_.load(std::memory_order_acquire);
+}
+
+bool InputFile::finishReading() {
+    if (!reader_.joinable()) return systemError_ == 0;
+    reader_.join();
+    size_ = available_.load(std::memory_order_acquire);
+    systemError_ = readError_;
+    return readError_ == 0;
+}
+
+void InputFile::readRest(int fd, std::size_t from, std::size_t expected) {
+    std::uint8_t* const bytes = static_cast<std::uint8_t*>(region_);
+    std::size_t got = from;
+    int error = 0;
+    while (got < expected) {
+        const std::size_t piece = std::min(kReadPiece, expected - got);
+        std::size_t more = 0;
+        const bool ok = readUpTo(fd, bytes + got, piece, more, got);
+        if (!ok) {
+            error = errno;
+            break;
+        }
+        got += more;
+        available_.store(got, std::memory_order_release);
+        if (more < piece) break;  // the file shrank: it reads short
+        // Only a decoder that caught up waits; telling it costs little otherwise.
+        bytesArrived_.notify_all();
+    }
+    ::close(fd);
+    {
+        const std::lock_guard<std::mutex> lock(readMutex_);
+        readEnded_ = true;
+        readError_ = error;
+    }
+    readWhole_.store(error == 0, std::memory_order_release);
+    bytesArrived_.notify_all();
+}
+
+InputFile::OpenResult InputFile::openFile(const std::string& path, bool inBackground) {
     release();
     systemError_ = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -111,9 +184,21 @@ InputFile::OpenResult InputFile::open(const std::string& path) {
         // is read as it was, one that shrinks reads short and is reported cut off.
         std::size_t got = 0;
         bool ok = readUpTo(fd, bytes, expected < kHeaderProbe ? expected : kHeaderProbe, got);
+        if (ok && mayBeginMidiFile(bytes, got) && got < expected && inBackground && expected >= kBackgroundFile) {
+            try {
+                // Interrupts stay with the thread that converts.
+                const InterruptsHeld held;
+                available_.store(got, std::memory_order_release);
+                reader_ = std::thread([this, fd, got, expected] { readRest(fd, got, expected); });
+                size_ = expected;
+                return OpenResult::Opened;
+            } catch (const std::system_error&) {
+                // No thread to be had: read here, as open does.
+            }
+        }
         if (ok && mayBeginMidiFile(bytes, got) && got < expected) {
             std::size_t more = 0;
-            ok = readUpTo(fd, bytes + got, expected - got, more);
+            ok = readUpTo(fd, bytes + got, expected - got, more, got);
             got += more;
         }
         if (!ok) systemError_ = errno;

@@ -25,6 +25,12 @@ void InputFile::release() {
     regionSize_ = 0;
 }
 
+// Read whole here: no thread of its own.
+InputFile::OpenResult InputFile::openInBackground(const std::string& path) { return open(path); }
+std::size_t InputFile::awaitBytes(std::size_t) { return size_; }
+bool InputFile::finishReading() { return true; }
+void injectInputReadFailure(std::size_t) {}
+
 InputFile::OpenResult InputFile::open(const std::string& path) {
     release();
     systemError_ = 0;

@@ -1,6 +1,7 @@
 #include "smf_read/smf_reader.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/file_input.h"
@@ -51,16 +52,10 @@ int readTrackChunks(ByteCursor& in, Song& song, std::uint16_t trackCount, Channe
     return 0;
 }
 
-}  // namespace
-
-int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release,
-                      const ReadOptions& options) {
+// Reads the Song from the cursor; size is the whole input's, whether or not all
+// of it is in yet.
+int readSongFromCursor(Song& song, ByteCursor& in, std::size_t size, const ReadOptions& options) {
     namespace msg = read_messages;
-    ByteCursor in = makeCursor(data, size);
-    if (release) {
-        in.release = release;
-        in.nextRelease = kReleaseStep;
-    }
     std::uint8_t chunkHeader[8];
     if (!readBytes(in, chunkHeader, 8)) {
         writeProblemLine(msg::kFileHeaderRead, FileSide::Input);
@@ -105,17 +100,83 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, co
     return result;
 }
 
+// Decodes the file while its bytes arrive. Until the reading has ended without an
+// error the console lines wait in a buffer: a read error fails the open, as it did
+// when the file was read whole before decoding, with nothing of the decoding
+// shown or kept.
+int readWhileArriving(Song& song, InputFile& file, std::size_t* bytesRead, const ReadOptions& options) {
+    std::string held;
+    std::string* const outside = threadConsoleCapture();
+    captureThreadConsole(&held);
+    bool holding = true;
+    const auto letLinesOut = [&] {
+        if (!holding || !file.readWhole()) return;
+        captureThreadConsole(outside);
+        holding = false;
+        writeConsoleBytes(held);
+    };
+    ByteCursor in = makeCursor(file.data(), file.awaitBytes(0));
+    in.release = [&](std::size_t offset) {
+        file.releaseBefore(offset);
+        letLinesOut();
+    };
+    in.nextRelease = kReleaseStep;
+    in.more = [&](std::size_t wanted) {
+        const std::size_t arrived = file.awaitBytes(wanted);
+        letLinesOut();
+        return arrived;
+    };
+    const std::uint16_t format = song.format;
+    const std::uint16_t division = song.division;
+    const TimeMode timeMode = song.timeMode;
+    int result = -1;
+    try {
+        result = readSongFromCursor(song, in, file.size(), options);
+    } catch (...) {
+        // Running out of memory: what was decoded before it shows, as it would have.
+        captureThreadConsole(outside);
+        if (holding && file.finishReading()) writeConsoleBytes(held);
+        throw;
+    }
+    const bool whole = file.finishReading();
+    captureThreadConsole(outside);
+    if (!whole) {
+        song.tracks.clear();
+        song.format = format;
+        song.division = division;
+        song.timeMode = timeMode;
+        writeProblemLine(read_messages::kOpenFailed, FileSide::Input, file.systemError());
+        return -1;
+    }
+    if (holding) writeConsoleBytes(held);
+    if (bytesRead != nullptr) *bytesRead = file.size();
+    return result;
+}
+
+}  // namespace
+
+int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release,
+                      const ReadOptions& options) {
+    ByteCursor in = makeCursor(data, size);
+    if (release) {
+        in.release = release;
+        in.nextRelease = kReleaseStep;
+    }
+    return readSongFromCursor(song, in, size, options);
+}
+
 int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options) {
     if (bytesRead != nullptr) *bytesRead = 0;
     useJapaneseLocale();
     InputFile file;
-    switch (file.open(path)) {
+    switch (options.readInBackground ? file.openInBackground(path) : file.open(path)) {
         case InputFile::OpenResult::Opened: break;
         case InputFile::OpenResult::Failed:
             writeProblemLine(read_messages::kOpenFailed, FileSide::Input, file.systemError());
             return -1;
         case InputFile::OpenResult::TooLong: writeProblemLine(read_messages::kStreamTooLong, FileSide::Input); return -1;
     }
+    if (file.readInBackground()) return readWhileArriving(song, file, bytesRead, options);
     if (bytesRead != nullptr) *bytesRead = file.size();
     // A large file's bytes go back to the system as they are read: at the end of
     // reading, most of the memory the run holds is the Song's.

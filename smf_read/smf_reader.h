@@ -14,6 +14,10 @@ struct ReadOptions {
     // makes of it after (the Song then says format 1): a run that splits it anyway
     // spares a copy of every Event.
     bool splitFormat0ByChannel = false;
+    // A large file is decoded while a thread of its own goes on reading it; the
+    // result, the Song and the console lines are those of reading it whole first
+    // (lines wait until the reading has ended well; a read error fails the open).
+    bool readInBackground = false;
 };
 
 // Reads the file at path into the Song, tracing its structure on the console.

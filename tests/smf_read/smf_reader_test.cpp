@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "passes/track_layout.h"
+#include "platform/file_input.h"
 #include "smf_read/smf_reader.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
@@ -228,18 +229,60 @@ TEST(ReadSong, LargeFilesReadAsTheirBytes) {
         if (std::string(name) == "chunk longer than the file") file.resize(file.size() - 1000);
         test::writeFile(dir.file("large.mid"), file);
         const Read fromBytes = readBytes(file);
-        test::ConsoleCapture console;
-        Song fromFile;
-        std::size_t bytesRead = 0;
-        const int result = readSong(fromFile, dir.file("large.mid"), &bytesRead);
-        EXPECT_EQ(result, fromBytes.result) << name;
-        EXPECT_EQ(console.text(), fromBytes.console) << name;
-        EXPECT_TRUE(test::songText(fromFile) == test::songText(fromBytes.song)) << name;
-        EXPECT_EQ(fromFile.format, fromBytes.song.format) << name;
-        EXPECT_EQ(fromFile.division, fromBytes.song.division) << name;
-        EXPECT_EQ(bytesRead, std::string(name) == "no MIDI file" ? 8u : file.size()) << name;
+        // Read whole before decoding, and decoded while a thread goes on reading.
+        for (const bool inBackground : {false, true}) {
+            test::ConsoleCapture console;
+            Song fromFile;
+            std::size_t bytesRead = 0;
+            ReadOptions options;
+            options.readInBackground = inBackground;
+            const int result = readSong(fromFile, dir.file("large.mid"), &bytesRead, options);
+            EXPECT_EQ(result, fromBytes.result) << name << inBackground;
+            EXPECT_EQ(console.text(), fromBytes.console) << name << inBackground;
+            EXPECT_TRUE(test::songText(fromFile) == test::songText(fromBytes.song)) << name << inBackground;
+            EXPECT_EQ(fromFile.format, fromBytes.song.format) << name << inBackground;
+            EXPECT_EQ(fromFile.division, fromBytes.song.division) << name << inBackground;
+            EXPECT_EQ(bytesRead, std::string(name) == "no MIDI file" ? 8u : file.size()) << name << inBackground;
+        }
     }
 }
+
+#ifndef _WIN32
+TEST(ReadSong, AReadErrorPartWayIsAFailedOpenWhenReadInBackgroundToo) {
+    // A read that fails part way through a large file fails the open: its line
+    // alone (none of the trace or text events of what was decoded meanwhile),
+    // nothing in the Song, no bytes read; as when the file is read whole first.
+    Bytes first = hex("00 FF 03 04 'name'");
+    for (std::uint32_t i = 0; first.size() < (6u << 20); ++i) {
+        const Bytes note = {0x01, 0x90, static_cast<std::uint8_t>(0x30 + i % 40), 0x50};
+        first.insert(first.end(), note.begin(), note.end());
+    }
+    const Bytes file = test::smfFile(1, 96, {first + hex("00 FF 2F 00"), hex("00 FF 01 03 'end' 00 FF 2F 00")});
+    test::TempDir dir;
+    test::writeFile(dir.file("large.mid"), file);
+    for (const std::size_t failingAt : {std::size_t{100}, std::size_t{3u << 20}, file.size() - 5}) {
+        for (const bool inBackground : {false, true}) {
+            test::ConsoleCapture console;
+            Song song;
+            setTimeMode(song, TimeMode::Absolute);
+            std::size_t bytesRead = 1;
+            ReadOptions options;
+            options.readInBackground = inBackground;
+            options.splitFormat0ByChannel = true;
+            injectInputReadFailure(failingAt);
+            const int result = readSong(song, dir.file("large.mid"), &bytesRead, options);
+            injectInputReadFailure(0);
+            EXPECT_EQ(result, -1) << failingAt << inBackground;
+            EXPECT_EQ(console.text(), "File Openできなかった\n") << failingAt << inBackground;
+            EXPECT_TRUE(song.tracks.empty()) << failingAt << inBackground;
+            EXPECT_EQ(song.format, 0) << failingAt << inBackground;
+            EXPECT_EQ(song.division, 0) << failingAt << inBackground;
+            EXPECT_EQ(song.timeMode, TimeMode::Absolute) << failingAt << inBackground;
+            EXPECT_EQ(bytesRead, 0u) << failingAt << inBackground;
+        }
+    }
+}
+#endif
 
 TEST(ReadSong, AFormat0FileSplitAsReadIsWhatTheFormatConversionMakesOfIt) {
     // Read with the split asked for, a format 0 file comes out as reading it and
