@@ -203,18 +203,7 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
     if (state.split == nullptr) {
         AppendCursor cursor = state.cursor;
         in.position = decodeRun(in.data, in.position, stop, chunkEnd, run, [&](const EventNode& node) {
-            if (cursor.next != cursor.limit) {
-                EventNode& to = cursor.next->event;  // field by field, as appendAtCursor
-                to.time = node.time;
-                to.status = node.status;
-                to.data1 = node.data1;
-                to.data2 = node.data2;
-                to.kind = node.kind;
-                ++cursor.next;
-                ++cursor.pending;
-                return;
-            }
-            cursor = appendAndReopen(state.current, cursor, node);
+            if (!writeAtCursor(cursor, node)) cursor = appendAndReopen(state.current, cursor, node);
         });
         state.cursor = cursor;
     } else {

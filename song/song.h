@@ -313,21 +313,24 @@ AppendCursor appendAndReopen(Track& track, AppendCursor cursor, const EventNode&
 // The cursor is settled before anything else reads or appends to the Track.
 void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
                        std::size_t payloadSize);
+// Writes an Event of one slot at the cursor, unless its piece is full (false).
+inline bool writeAtCursor(AppendCursor& cursor, const EventNode& node) {
+    if (cursor.next == cursor.limit) return false;
+    // Field by field: an Event just built from bytes, copied as all eight at once,
+    // would wait for those writes to reach memory.
+    EventNode& to = cursor.next->event;
+    to.time = node.time;
+    to.status = node.status;
+    to.data1 = node.data1;
+    to.data2 = node.data2;
+    to.kind = node.kind;
+    ++cursor.next;
+    ++cursor.pending;
+    return true;
+}
 inline void appendAtCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
                            std::size_t payloadSize) {
-    if (payloadSize == 0 && cursor.next != cursor.limit) {
-        // Field by field: the Event was just built from bytes, and a copy of all
-        // eight at once would wait for those writes to reach memory.
-        EventNode& to = cursor.next->event;
-        to.time = node.time;
-        to.status = node.status;
-        to.data1 = node.data1;
-        to.data2 = node.data2;
-        to.kind = node.kind;
-        ++cursor.next;
-        ++cursor.pending;
-        return;
-    }
+    if (payloadSize == 0 && writeAtCursor(cursor, node)) return;
     appendAtNewCursor(track, cursor, node, payload, payloadSize);
 }
 
