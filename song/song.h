@@ -346,12 +346,8 @@ void moveEachEventInto(Track& source, const std::array<Track*, N>& destinations,
         if (into < 0) return;
         const auto index = static_cast<std::size_t>(into);
         AppendCursor& cursor = cursors[index];
-        if (span == 1 && cursor.next != cursor.limit) {
-            cursor.next->event = slot->event;
-            ++cursor.next;
-            ++cursor.pending;
-        } else if (span == 1) {
-            cursor = appendAndReopen(*destinations[index], cursor, slot->event);
+        if (span == 1) {
+            if (!writeAtCursor(cursor, slot->event)) cursor = appendAndReopen(*destinations[index], cursor, slot->event);
         } else {
             settleCursor(*destinations[index], cursor);
             cursor = AppendCursor{};
