@@ -127,9 +127,12 @@ void InputFile::readRest(int fd, std::size_t from, std::size_t expected) {
             break;
         }
         got += more;
-        available_.store(got, std::memory_order_release);
+        {
+            // Under the lock, so that a decoder about to wait sees the bytes or the call.
+            const std::lock_guard<std::mutex> lock(readMutex_);
+            available_.store(got, std::memory_order_release);
+        }
         if (more < piece) break;  // the file shrank: it reads short
-        // Only a decoder that caught up waits; telling it costs little otherwise.
         bytesArrived_.notify_all();
     }
     ::close(fd);
