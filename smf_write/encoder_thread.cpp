@@ -1,6 +1,6 @@
 #include "smf_write/encoder_thread.h"
 
-#include <iterator>
+#include <limits>
 
 #include "platform/signal_cleanup.h"
 #include "smf_write/track_encoder.h"
@@ -46,12 +46,10 @@ void EncoderThread::encodeEveryOther() {
             if (stop_) return;
         }
         // Only this thread touches the body until it is marked ready.
-        body_.bytes.clear();  // keeps its capacity for the next Track
-        body_.failed = false;
         int result = 0;
         std::exception_ptr thrown;
         try {
-            result = rewrites_ ? encodeTrack(body_, *track, rewrites_()) : encodeTrack(body_, *track);
+            result = encodeTrackBody(body_, *track, rewrites_, std::numeric_limits<std::size_t>::max());
         } catch (...) {
             thrown = std::current_exception();
         }

@@ -99,10 +99,7 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThre
         if (fromHelper) {
             body = &helper->take(encoded);
         } else {
-            own.bytes.clear();  // keeps its capacity for the next Track
-            own.failed = false;
-            own.limit = gEncodingLimit;
-            encoded = rewrites ? encodeTrack(own, track, rewrites()) : encodeTrack(own, track);
+            encoded = encodeTrackBody(own, track, rewrites, gEncodingLimit);
         }
         if (encoded != 0) return fail(sink, msg::kTrackEncode);
         if (body->bytes.size() > 0xFFFFFFFFu) return fail(sink, msg::kTrackEncode);

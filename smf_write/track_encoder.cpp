@@ -177,6 +177,13 @@ constexpr std::size_t kRun = 1024;
 
 int encodeTrack(ByteStream& out, const Track& track) { return encodeTrack(out, track, EventCopiesRewrite{}); }
 
+int encodeTrackBody(ByteStream& body, const Track& track, const TrackRewrites& rewrites, std::size_t limit) {
+    body.bytes.clear();
+    body.failed = false;
+    body.limit = limit;
+    return rewrites ? encodeTrack(body, track, rewrites()) : encodeTrack(body, track);
+}
+
 int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& rewrite) {
     struct Run {
         EventNode events[kRun];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "smf_write/byte_stream.h"
@@ -18,5 +19,9 @@ int encodeTrack(ByteStream& out, const Track& track);
 // The same with each Event taken as rewrite leaves a copy of it (the delta times
 // among what it may set); the Track is not changed.
 int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& rewrite);
+// A track chunk's body afresh: body emptied (its capacity kept for the next
+// Track) and limited to limit bytes, the Track encoded with a fresh rewrite from
+// rewrites when there are any.
+int encodeTrackBody(ByteStream& body, const Track& track, const TrackRewrites& rewrites, std::size_t limit);
 
 }  // namespace vorlanthe
