@@ -3,14 +3,9 @@
 namespace vorlanthe {
 
 void startChannelSplit(Song& song, ChannelSplit& split) {
+    split = ChannelSplit{};
     for (Track& track : split.tracks) track = makeTrack(song);
-    split.received.fill(false);
-    split.holdsEvents.fill(false);
     split.ordered.fill(true);
-    split.lastTime.fill(0);
-    split.lastChannel.fill(0);
-    split.latest = 0;
-    split.cursors.fill(AppendCursor{});
 }
 
 void finishChannelSplit(Song& song, ChannelSplit& split) {
