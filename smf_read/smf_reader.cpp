@@ -32,20 +32,29 @@ std::uint16_t bigEndian16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
+// Reads a chunk's 8-byte header, which must name the chunk id; its length in
+// length. On failure prints cutLine (header cut short) or wrongIdLine.
+bool readChunkHeader(ByteCursor& in, const char* id, const char* cutLine, const char* wrongIdLine,
+                     std::uint32_t& length) {
+    std::uint8_t chunkHeader[8];
+    if (!readBytes(in, chunkHeader, 8)) {
+        writeProblemLine(cutLine, FileSide::Input);
+        return false;
+    }
+    if (std::memcmp(chunkHeader, id, 4) != 0) {
+        writeProblemLine(wrongIdLine, FileSide::Input);
+        return false;
+    }
+    length = bigEndian32(chunkHeader + 4);
+    return true;
+}
+
 int readTrackChunks(ByteCursor& in, Song& song, std::uint16_t trackCount, ChannelSplit* split) {
     namespace msg = read_messages;
-    std::uint8_t chunkHeader[8];
     for (std::uint16_t i = 0; i < trackCount; ++i) {
         writeInfoPiece("; Track " + std::to_string(i) + "\t");
-        if (!readBytes(in, chunkHeader, 8)) {
-            writeProblemLine(msg::kTrackHeaderRead, FileSide::Input);
-            return -1;
-        }
-        if (std::memcmp(chunkHeader, "MTrk", 4) != 0) {
-            writeProblemLine(msg::kNotMtrk, FileSide::Input);
-            return -1;
-        }
-        const std::uint32_t chunkLength = bigEndian32(chunkHeader + 4);
+        std::uint32_t chunkLength = 0;
+        if (!readChunkHeader(in, "MTrk", msg::kTrackHeaderRead, msg::kNotMtrk, chunkLength)) return -1;
         writeInfoLine("Track Data Size " + std::to_string(chunkLength) + " byte.");
         if (readTrackEvents(in, song, chunkLength, split) != 0) return -1;
     }
@@ -56,16 +65,8 @@ int readTrackChunks(ByteCursor& in, Song& song, std::uint16_t trackCount, Channe
 // of it is in yet.
 int readSongFromCursor(Song& song, ByteCursor& in, std::size_t size, const ReadOptions& options) {
     namespace msg = read_messages;
-    std::uint8_t chunkHeader[8];
-    if (!readBytes(in, chunkHeader, 8)) {
-        writeProblemLine(msg::kFileHeaderRead, FileSide::Input);
-        return -1;
-    }
-    if (std::memcmp(chunkHeader, "MThd", 4) != 0) {
-        writeProblemLine(msg::kNotMthd, FileSide::Input);
-        return -1;
-    }
-    const std::uint32_t headerLength = bigEndian32(chunkHeader + 4);
+    std::uint32_t headerLength = 0;
+    if (!readChunkHeader(in, "MThd", msg::kFileHeaderRead, msg::kNotMthd, headerLength)) return -1;
     writeInfoLine("; Main Header Size " + std::to_string(headerLength) + " byte.");
     if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) {
         writeProblemLine(msg::kHeaderSizeBefore + std::to_string(headerLength) + msg::kHeaderSizeAfter, FileSide::Input);
