@@ -54,6 +54,14 @@ struct DecoderState {
     ChannelSplit* split = nullptr;
 };
 
+// An Event of a format 0 file split as read goes where the split routes it; its
+// meta and system events but the conductor's have no other home than the conductor.
+inline void appendToSplit(ChannelSplit& split, const EventNode& node, const std::uint8_t* payload,
+                          std::size_t payloadSize) {
+    const int into = routeEvent(split, node, ChannelSplit::kConductor);
+    if (into >= 0) appendToSplitTrack(split, static_cast<std::size_t>(into), node, payload, payloadSize);
+}
+
 inline void append(DecoderState& state, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
                    std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
     state.clock = (state.clock & state.clockMask) + time + state.carriedTime;
@@ -61,10 +69,9 @@ inline void append(DecoderState& state, std::uint32_t time, std::uint8_t status,
     const EventNode node{state.clock, status, data1, data2, kLiveEvent};
     if (state.split == nullptr) {
         appendAtCursor(state.current, state.cursor, node, payload, payloadSize);
-        return;
+    } else {
+        appendToSplit(*state.split, node, payload, payloadSize);
     }
-    const int into = routeEvent(*state.split, node, ChannelSplit::kConductor);
-    if (into >= 0) appendToSplitTrack(*state.split, static_cast<std::size_t>(into), node, payload, payloadSize);
 }
 
 void settleCurrent(DecoderState& state) {
@@ -203,15 +210,13 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
     if (state.split == nullptr) {
         AppendCursor cursor = state.cursor;
         in.position = decodeRun(in.data, in.position, stop, chunkEnd, run, [&](const EventNode& node) {
-            if (!writeAtCursor(cursor, node)) cursor = appendAndReopen(state.current, cursor, node);
+            appendAtCursor(state.current, cursor, node, nullptr, 0);
         });
         state.cursor = cursor;
     } else {
         ChannelSplit& split = *state.split;
-        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run, [&split](const EventNode& node) {
-            const int into = routeEvent(split, node, ChannelSplit::kConductor);
-            if (into >= 0) appendToSplitTrack(split, static_cast<std::size_t>(into), node, nullptr, 0);
-        });
+        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run,
+                                [&split](const EventNode& node) { appendToSplit(split, node, nullptr, 0); });
     }
     state.clock = run.clock;
     state.carriedTime = run.carriedTime;

@@ -245,10 +245,9 @@ inline EventIndex appendSlotCopy(Track& destination, const PoolSlot* from) {
 }
 
 // Hands every live Event of the source, first to last, to take(slot, span: the
-// slots it takes) and leaves
-// the source empty, in one walk that gives back each piece as it leaves it. The
-// moves below are made of it; take may change the Event, and must only append to
-// other Tracks than the source.
+// slots it takes) and leaves the source empty, in one walk that gives back each
+// piece as it leaves it. The moves below are made of it; take may change the
+// Event, and must only append to other Tracks than the source.
 template <typename Take>
 void takeEachEvent(Track& source, Take take) {
     if (isEmpty(source)) return;
@@ -304,9 +303,6 @@ struct AppendCursor {
 };
 // Counts what was written at the cursor in the Track and its pool.
 void settleCursor(Track& track, const AppendCursor& cursor);
-// Settles the cursor, appends the Event (of one slot) by the Track's own way,
-// opening a piece when need be, and returns the cursor to go on with.
-AppendCursor appendAndReopen(Track& track, AppendCursor cursor, const EventNode& node);
 
 // Adds a new Event (kind kLiveEvent; the payload bytes are copied) to the end of
 // the Track whose cursor this is; one without a payload is written at the cursor.
@@ -347,7 +343,7 @@ void moveEachEventInto(Track& source, const std::array<Track*, N>& destinations,
         const auto index = static_cast<std::size_t>(into);
         AppendCursor& cursor = cursors[index];
         if (span == 1) {
-            if (!writeAtCursor(cursor, slot->event)) cursor = appendAndReopen(*destinations[index], cursor, slot->event);
+            appendAtCursor(*destinations[index], cursor, slot->event, nullptr, 0);
         } else {
             settleCursor(*destinations[index], cursor);
             cursor = AppendCursor{};

@@ -118,20 +118,17 @@ void settleCursor(Track& track, const AppendCursor& cursor) {
     countLive(*track.pool, track.end - 1, cursor.pending);
 }
 
-AppendCursor appendAndReopen(Track& track, AppendCursor cursor, const EventNode& node) {
-    settleCursor(track, cursor);
-    appendEventSlots(track, node);
-    PoolSlot* next = &slotAt(*track.pool, track.end - 1) + 1;
-    return {next, next + (track.limit - track.end), 0};
-}
-
 void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
                        std::size_t payloadSize) {
+    settleCursor(track, cursor);
     if (payloadSize == 0) {
-        cursor = appendAndReopen(track, cursor, node);
+        // Appended the Track's own way, which opens a piece when need be; the
+        // cursor goes on in that piece.
+        appendEventSlots(track, node);
+        PoolSlot* next = &slotAt(*track.pool, track.end - 1) + 1;
+        cursor = {next, next + (track.limit - track.end), 0};
         return;
     }
-    settleCursor(track, cursor);
     cursor = AppendCursor{};
     appendNewEventWithPayload(track, node.time, node.status, node.data1, node.data2, payload, payloadSize);
 }
