@@ -187,19 +187,19 @@ InputFile::OpenResult InputFile::openFile(const std::string& path, bool inBackgr
         // is read as it was, one that shrinks reads short and is reported cut off.
         std::size_t got = 0;
         bool ok = readUpTo(fd, bytes, expected < kHeaderProbe ? expected : kHeaderProbe, got);
-        if (ok && mayBeginMidiFile(bytes, got) && got < expected && inBackground && expected >= kBackgroundFile) {
-            try {
-                // Interrupts stay with the thread that converts.
-                const InterruptsHeld held;
-                available_.store(got, std::memory_order_release);
-                reader_ = std::thread([this, fd, got, expected] { readRest(fd, got, expected); });
-                size_ = expected;
-                return OpenResult::Opened;
-            } catch (const std::system_error&) {
-                // No thread to be had: read here, as open does.
-            }
-        }
         if (ok && mayBeginMidiFile(bytes, got) && got < expected) {
+            if (inBackground && expected >= kBackgroundFile) {
+                try {
+                    // Interrupts stay with the thread that converts.
+                    const InterruptsHeld held;
+                    available_.store(got, std::memory_order_release);
+                    reader_ = std::thread([this, fd, got, expected] { readRest(fd, got, expected); });
+                    size_ = expected;
+                    return OpenResult::Opened;
+                } catch (const std::system_error&) {
+                    // No thread to be had: read here, as open does.
+                }
+            }
             std::size_t more = 0;
             ok = readUpTo(fd, bytes + got, expected - got, more, got);
             got += more;
