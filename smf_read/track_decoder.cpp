@@ -141,6 +141,24 @@ void decodeLongEvent(ByteCursor& in, Song& song, DecoderState& state, std::uint3
     append(state, time, status, type, 0, payload, size);
 }
 
+void warnOfStatus(std::uint8_t status) {
+    writeProblemLine(std::string(read_messages::kNoStatusBefore) + std::to_string(status) + read_messages::kNoStatusAfter,
+                     FileSide::Input);
+}
+
+// Reads past a system message's data bytes; a byte of 0x80 or more where one is
+// due ends the message and is read again, as the next event's delta time.
+void skipSystemMessageData(ByteCursor& in, std::uint8_t status) {
+    for (int i = 0; i < midi::systemMessageDataBytes(status); ++i) {
+        std::uint8_t data = 0;
+        if (!readByte(in, data)) return;
+        if (data >= 0x80) {
+            stepBack(in);
+            return;
+        }
+    }
+}
+
 bool gChannelRuns = true;
 
 // The most bytes a channel event takes in a run: a delta time of up to four
@@ -252,18 +270,22 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, Chann
             break;
         }
         std::uint8_t status = byte;
-        if (byte >= 0x80) {
-            state.runningStatus = byte;
-            if (midi::isChannelStatus(byte)) state.lastChannelStatus = byte;
-        } else {
+        if (byte < 0x80) {
             status = state.lastChannelStatus != 0 ? state.lastChannelStatus : state.runningStatus;
             stepBack(in);
+        } else if (!midi::isSystemMessage(byte)) {
+            state.runningStatus = byte;
+            if (midi::isChannelStatus(byte)) state.lastChannelStatus = byte;
         }
 
         if (status < 0x80) {
-            writeProblemLine(std::string(read_messages::kNoStatusBefore) + std::to_string(status) +
-                                 read_messages::kNoStatusAfter,
-                             FileSide::Input);
+            warnOfStatus(status);
+        } else if (midi::isSystemMessage(status)) {
+            // A recorded live stream's message: players skip it with its data bytes,
+            // and the running status goes on after it.
+            warnOfStatus(status);
+            skipSystemMessageData(in, status);
+            drop(state, time);
         } else if (!midi::isChannelStatus(status)) {
             decodeLongEvent(in, song, state, time, status);
         } else if (midi::dataBytesOf(status) == 2) {

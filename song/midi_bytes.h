@@ -10,6 +10,7 @@ namespace vorlanthe::midi {
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kSystemExclusive = 0xF0;  // F0 to FE: system events with a length
+constexpr std::uint8_t kSystemExclusiveEscape = 0xF7;
 constexpr std::uint8_t kMetaStatus = 0xFF;
 
 constexpr std::uint8_t kMetaTrackName = 0x03;
@@ -30,6 +31,17 @@ constexpr bool isNoteStatus(std::uint8_t status) { return status >= kNoteOff && 
 // channel events two.
 constexpr int dataBytesOf(std::uint8_t status) {
     return kindOf(status) == 0xC0 || kindOf(status) == 0xD0 ? 1 : 2;
+}
+
+// System common and real-time messages (F1 to F6, F8 to FE): bytes of a live MIDI
+// stream, with no length of their own; F0 and F7 are system-exclusive events.
+constexpr bool isSystemMessage(std::uint8_t status) {
+    return status > kSystemExclusive && status < kMetaStatus && status != kSystemExclusiveEscape;
+}
+// The data bytes that follow a system message: one after time code quarter frame
+// (F1) and song select (F3), two after song position (F2), none after the others.
+constexpr int systemMessageDataBytes(std::uint8_t status) {
+    return status == 0xF1 || status == 0xF3 ? 1 : status == 0xF2 ? 2 : 0;
 }
 
 constexpr bool isEndOfTrack(std::uint8_t status, std::uint8_t metaType) {

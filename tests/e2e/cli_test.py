@@ -273,6 +273,24 @@ class CommandLine(unittest.TestCase):
         # Without --quiet the same failure prints what it always printed.
         self.assertEqual(run(missing), (2, b"", (BANNER + "File Openできなかった\n変換中\ndone.\n").encode()))
 
+    def test_system_messages_in_a_track_keep_every_note(self):
+        # As a recorded live stream leaves them: the output must still read, with the whole scale.
+        import mido
+        keys = [60, 62, 64, 65, 67, 69, 71, 72]
+        for message in ("F17F", "F21020", "F305", "F4", "F5", "F6", "F8", "F9", "FA", "FB", "FC", "FD", "FE"):
+            notes = b"".join(bytes([0, 0x90, key, 100, 0x10, key, 0]) for key in keys)
+            body = (b"\x00\xff\x01\x0fa C major scale" + notes[:28] + bytes.fromhex("00" + message) +
+                    notes[28:] + b"\x00\xff\x2f\x00")
+            path = os.path.join(self.dir, "scale.mid")
+            with open(path, "wb") as f:
+                f.write(smf(body))
+            code, _, err = run(path)
+            self.assertEqual(code, 0, message)
+            self.assertIn(f"警告:MIDIフォーマット異常 Status({int(message[:2], 16)})処理強行\n変換中\n", err.decode())
+            output = mido.MidiFile(os.path.join(self.dir, "scale_.mid"))
+            played = [m.note for m in mido.merge_tracks(output.tracks) if m.type == "note_on" and m.velocity > 0]
+            self.assertEqual(played, keys, message)
+
     def test_exit_status_for_damaged_and_missing_files(self):
         damaged = os.path.join(self.dir, "cut.mid")
         with open(damaged, "wb") as f:

@@ -113,7 +113,7 @@ TEST(ReadTrackEvents, DecodesChunks) {
         {"running status FF after a meta event", "00 FF 51 03 07 A1 20 00 2F 00", 0, {"0 FF 51 07 A1 20 | 0 FF 2F"},
          ""},
         {"data bytes are not checked", "00 90 3C 90", 0, {"0 90 3C 90"}, ""},
-        {"system exclusive", "00 F0 05 7E 7F 09 01 F7 00 F8 00", 0, {"0 F0 7E 7F 09 01 F7 | 0 F8"}, ""},
+        {"system exclusive", "00 F0 05 7E 7F 09 01 F7 00 F7 01 F8", 0, {"0 F0 7E 7F 09 01 F7 | 0 F7 F8"}, ""},
         {"five-byte delta time", "8F FF FF FF 7F 90 3C 64", 0, {"4294967295 90 3C 64"}, ""},
         // Channel running status goes on across a meta event, as some sequencers write it.
         {"channel status after a text event", "00 90 3C 64 00 FF 01 01 61 00 3E 64", 0,
@@ -145,6 +145,66 @@ TEST(ReadTrackEvents, DecodesChunks) {
     expectAbsoluteReadingAgrees(hex("10 90 3C 64 20 80 3C 00 05 FF 2F 00 03 90 3E 64 04 FF 01 00 06 80 3E 00"),
                                 -1, "times add up within a Track and start again in the next");
     expectAbsoluteReadingAgrees(hex("8F FF FF FF 7F 90 3C 64 02 80 3C 00"), -1, "the sum wraps");
+}
+
+namespace {
+
+std::string systemMessageWarning(unsigned status) {
+    return "警告:MIDIフォーマット異常 Status(" + std::to_string(status) + ")処理強行\n";
+}
+
+}  // namespace
+
+// A recorded live stream may leave system common and real-time messages in a
+// track: each is skipped with its data bytes, its time going to the next event.
+TEST(ReadTrackEvents, SystemMessagesInATrackAreSkippedWithTheirDataBytes) {
+    // A C major scale, a message before the fifth note; the scale's notes 16 ticks apart.
+    const auto scale = [](const std::string& message) {
+        return hex("00 90 3C 64 10 3C 00 00 3E 64 10 3E 00 00 40 64 10 40 00 00 41 64 10 41 00 08 " + message +
+                   " 08 43 64 10 43 00 00 45 64 10 45 00 00 47 64 10 47 00 00 48 64 10 48 00 00 FF 2F 00");
+    };
+    const std::string notes =
+        "0 90 3C 64 | 16 90 3C 00 | 0 90 3E 64 | 16 90 3E 00 | 0 90 40 64 | 16 90 40 00 | 0 90 41 64 | 16 90 41 00 | "
+        "16 90 43 64 | 16 90 43 00 | 0 90 45 64 | 16 90 45 00 | 0 90 47 64 | 16 90 47 00 | 0 90 48 64 | 16 90 48 00 | "
+        "0 FF 2F";
+    const std::pair<const char*, unsigned> messages[] = {
+        {"F1 7F", 0xF1}, {"F2 10 20", 0xF2}, {"F3 05", 0xF3}, {"F4", 0xF4}, {"F5", 0xF5}, {"F6", 0xF6},
+        {"F8", 0xF8},    {"F9", 0xF9},       {"FA", 0xFA},    {"FB", 0xFB}, {"FC", 0xFC}, {"FD", 0xFD},
+        {"FE", 0xFE},
+    };
+    for (const auto& [message, status] : messages) {
+        const Decoded d = decode(scale(message));
+        EXPECT_EQ(d.result, 0) << message;
+        EXPECT_EQ(d.tracks, std::vector<std::string>{notes}) << message;
+        EXPECT_EQ(d.console, systemMessageWarning(status)) << message;
+        expectAbsoluteReadingAgrees(scale(message), -1, message);
+    }
+
+    const DecoderCase cases[] = {
+        // A status byte where a data byte is due ends the message; it is read as
+        // the next event's delta time (0x90 0x3C: 2108 ticks) and the byte after
+        // it at the status position.
+        {"a status byte ends the data early", "00 90 3C 64 00 F2 10 90 3C 40 00 00 FF 2F 00", 0,
+         {"0 90 3C 64 | 2108 90 40 00 | 0 FF 2F"}, systemMessageWarning(0xF2)},
+        // The running status before the message goes on after it.
+        {"running status goes on across it", "00 90 3C 64 05 F8 07 3C 00 00 FF 2F 00", 0,
+         {"0 90 3C 64 | 12 90 3C 00 | 0 FF 2F"}, systemMessageWarning(0xF8)},
+        {"and after a meta event too", "00 FF 51 03 07 A1 20 00 FE 00 2F 00", 0, {"0 FF 51 07 A1 20 | 0 FF 2F"},
+         systemMessageWarning(0xFE)},
+        {"several in a row", "03 F8 04 FA 05 FC 06 90 3C 64", 0, {"18 90 3C 64"},
+         systemMessageWarning(0xF8) + systemMessageWarning(0xFA) + systemMessageWarning(0xFC)},
+        {"the file ends inside its data bytes", "00 90 3C 64 00 F2 10", -1, {"0 90 3C 64"},
+         systemMessageWarning(0xF2) + kReadError},
+    };
+    for (const DecoderCase& c : cases) {
+        const test::Bytes bytes = hex(c.bytes);
+        const std::int64_t declared = c.result != 0 ? static_cast<std::int64_t>(bytes.size()) + 1 : -1;
+        const Decoded d = decode(bytes, declared);
+        EXPECT_EQ(d.result, c.result) << c.name;
+        EXPECT_EQ(d.tracks, c.tracks) << c.name;
+        EXPECT_EQ(d.console, c.console) << c.name;
+        expectAbsoluteReadingAgrees(bytes, declared, c.name);
+    }
 }
 
 TEST(ReadTrackEvents, ChunkEndDecidesWhereDecodingStops) {
