@@ -45,6 +45,41 @@ Bytes manyChunks(std::size_t bytes, const Bytes& body) {
     return out;
 }
 
+void putVarLen(Bytes& out, std::uint32_t value) {
+    std::uint8_t groups[5];
+    int count = 0;
+    do {
+        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
+    out.push_back(groups[0]);
+}
+
+// A tempo Track of N changes a tick apart (two tempos in turn), then N Tracks in
+// one chunk, each a note after the last change: every Track's note lies at the
+// end of the tempo map, about 17 bytes for each N.
+Bytes tempoAndNoteTracks(std::size_t bytes) {
+    const std::uint32_t count = static_cast<std::uint32_t>(bytes / 17 > 1 ? bytes / 17 : 1);
+    Bytes tempos = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    for (std::uint32_t i = 1; i < count; ++i) {
+        tempos.insert(tempos.end(), {0x01, 0x51, 0x03, static_cast<std::uint8_t>(i % 2 ? 0x0F : 0x07), 0xA1, 0x20});
+    }
+    append(tempos, {0x00, 0x2F, 0x00});
+    Bytes notes;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        putVarLen(notes, count + i % 7);
+        append(notes, {0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00});
+    }
+    Bytes out = header(1, 2);
+    for (const Bytes* body : {&tempos, &notes}) {
+        append(out, {'M', 'T', 'r', 'k'});
+        putLength(out, body->size());
+        out.insert(out.end(), body->begin(), body->end());
+    }
+    return out;
+}
+
 }  // namespace
 
 const std::vector<Shape>& worstShapes() {
@@ -58,6 +93,9 @@ const std::vector<Shape>& worstShapes() {
         {"two-byte-run", "one chunk of 2-byte running-status events", ""},
         {"marker-run", "one chunk of 4-byte marker events by running status", ""},
         {"unsorted-run", "one chunk of 2-byte running-status events after one a tick later (sorted whole)", ""},
+        {"tempo-run", "one chunk of tempo events by running status, a tick apart (6 bytes each)", ""},
+        {"tempo-meta-run", "the same as whole meta events (7 bytes each), merged into one Track", "/F0"},
+        {"tempo-and-note-tracks", "a tempo Track of N changes and N Tracks of one note after them", ""},
     };
     return kShapes;
 }
@@ -85,6 +123,14 @@ Bytes buildShape(const std::string& name, std::size_t bytes) {
     if (name == "marker-run") {
         return oneChunk(1, bytes, {0x00, 0xFF, 0x06, 0x01, 'A'}, {0x00, 0x06, 0x01, 'A'}, {0x00, 0x2F, 0x00});
     }
+    if (name == "tempo-run") {
+        return oneChunk(1, bytes, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x01, 0x51, 0x03, 0x07, 0xA1, 0x20},
+                        {0x00, 0x2F, 0x00});
+    }
+    if (name == "tempo-meta-run") {
+        return oneChunk(1, bytes, {}, {0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x00, 0xFF, 0x2F, 0x00});
+    }
+    if (name == "tempo-and-note-tracks") return tempoAndNoteTracks(bytes);
     return {};
 }
 

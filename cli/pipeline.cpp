@@ -171,31 +171,34 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
     done("filterMeta");
     counts.silentChannelEvents = pruneSilentChannels(song, channelUse);
     done("pruneSilentChannels");
+    // A timing budget chooses the division, and the rescale is exact. It is chosen
+    // first: redundant events are judged in the order the output plays them.
+    const bool budgeted = settings.maxShiftMs >= 0;
+    const Rescaling rescaling = budgeted ? Rescaling::Exact : Rescaling::Double;
+    std::uint16_t division = settings.targetDivision;
+    if (budgeted) {
+        division = smallestDivisionWithin(song, settings.maxShiftMs);
+        done("smallestDivisionWithin");
+    }
     if (settings.dropRedundant) {
-        counts.redundantEvents = dropRedundantEvents(song);
+        counts.redundantEvents = dropRedundantEvents(song, OutputTicks::of(song, division, rescaling));
         done("dropRedundantEvents");
     }
     counts.tracksRemoved = pruneEmptyTracks(song);
     done("pruneEmptyTracks");
     counts.divisionBefore = song.division;
     counts.timingKept = !midi::countsTicks(song.division);
+    if (settings.report) counts.largestShiftMs = largestShiftMs(song, division, rescaling);
     // Note-offs become note-ons of velocity 0 in the time base's own walk: the
     // timing is read from tempo events only, so nothing before it sees them change.
     // (A lambda, not the function's address, so that the walk inlines it.)
     const auto noteOffs = [](EventNode& event) { noteOffAsNoteOn(event); };
-    if (settings.maxShiftMs >= 0) {
-        // A timing budget chooses the division, and the rescale is exact.
-        const std::uint16_t division = smallestDivisionWithin(song, settings.maxShiftMs);
-        done("smallestDivisionWithin");
-        if (settings.report) counts.largestShiftMs = largestShiftMs(song, division, Rescaling::Exact);
+    if (budgeted) {
         rescaleTimeBaseExactly(song, division, noteOffs);
+    } else if (asWritten != nullptr && midi::countsTicks(song.division)) {
+        *asWritten = rescaleAsWritten(song, division, noteOffs);
     } else {
-        if (settings.report) counts.largestShiftMs = largestShiftMs(song, settings.targetDivision);
-        if (asWritten != nullptr && midi::countsTicks(song.division)) {
-            *asWritten = rescaleAsWritten(song, settings.targetDivision, noteOffs);
-        } else {
-            rescaleTimeBase(song, settings.targetDivision, noteOffs);
-        }
+        rescaleTimeBase(song, division, noteOffs);
     }
     counts.divisionAfter = song.division;
     done("rescaleTimeBase");

@@ -11,6 +11,13 @@ namespace vorlanthe {
 namespace {
 
 constexpr int kUnknown = -1;
+constexpr int kBankSelect = 0;       // controller 0, and 32 for its fine part
+constexpr int kBankSelectFine = 32;
+
+// After a reset or a mode message a synthesizer may or may not have ended the
+// notes that sounded: how many of a key still sound is unknown from then on, and
+// no note-off of it is taken as ending nothing.
+constexpr int kMaySound = -2;
 
 // What a channel is known to hold; kUnknown where nothing is known yet.
 struct ChannelState {
@@ -20,11 +27,17 @@ struct ChannelState {
     std::array<int, 128> controllers;
     std::array<int, 128> soundingNotes;  // note-ons not yet ended, per key
 
-    ChannelState() { forgetAll(); }
-    void forgetAll() {
+    ChannelState() {
+        forgetValues();
+        soundingNotes.fill(kUnknown);
+    }
+    void forgetValues() {
         program = pressure = pitchBend = kUnknown;
         controllers.fill(kUnknown);
-        soundingNotes.fill(kUnknown);
+    }
+    void forgetAll() {
+        forgetValues();
+        soundingNotes.fill(kMaySound);
     }
 };
 
@@ -47,6 +60,7 @@ bool isRedundant(ChannelState& channel, const EventNode& event) {
         case midi::kNoteOff:
         case midi::kNoteOn: {
             int& sounding = channel.soundingNotes[event.data1 & 0x7F];
+            if (sounding == kMaySound) return false;
             if (midi::kindOf(event.status) == midi::kNoteOn && event.data2 != 0) {
                 sounding = sounding == kUnknown ? 1 : sounding + 1;
                 return false;
@@ -56,11 +70,18 @@ bool isRedundant(ChannelState& channel, const EventNode& event) {
             return false;
         }
         case 0xB0: {
+            if (event.data1 == kBankSelect || event.data1 == kBankSelectFine) {
+                // The bank is part of the program: after a new bank, the same
+                // program number chooses another sound.
+                if (alreadySet(channel.controllers[event.data1], event.data2)) return true;
+                channel.program = kUnknown;
+                return false;
+            }
             if (!isPlainController(event.data1)) {
                 if (event.data1 == 121) {
                     channel.forgetAll();  // reset all controllers
                 } else if (event.data1 >= 120) {
-                    channel.soundingNotes.fill(kUnknown);  // notes off, sound off, mode changes
+                    channel.soundingNotes.fill(kMaySound);  // notes off, sound off, mode changes
                 }
                 return false;
             }
@@ -73,47 +94,65 @@ bool isRedundant(ChannelState& channel, const EventNode& event) {
     }
 }
 
-// The next Event of each Track, earliest first, earlier Tracks first among equals.
-struct Cursor {
-    std::uint32_t time;
-    std::size_t track;
+// Channel events, and the system events that reset them: what the pass judges.
+bool isJudged(const EventNode& event) { return event.status != midi::kMetaStatus; }
+
+EventIndex judgedFrom(const Track& track, EventIndex pos) {
+    while (pos != kNoEvent && !isJudged(eventAt(track, pos))) pos = nextEvent(track, pos);
+    return pos;
+}
+
+// The next judged Event of a Track, in the order the output plays them: by
+// output tick, earlier Tracks first among equals. A Track may be one of a million
+// with a note each: Tick is 32 bits wherever output ticks fit.
+template <typename Tick>
+struct Next {
+    Tick tick;
+    std::uint32_t track;  // among the Tracks with an Event to judge, in order
     EventIndex pos;
-    bool operator>(const Cursor& other) const {
-        return time != other.time ? time > other.time : track > other.track;
-    }
+    bool operator>(const Next& other) const { return tick != other.tick ? tick > other.tick : track > other.track; }
 };
 
-}  // namespace
-
-std::uint32_t dropRedundantEvents(Song& song) {
-    setTimeMode(song, TimeMode::Absolute);
+template <typename Tick>
+std::uint32_t dropInPlayOrder(Song& song, const OutputTicks& ticks) {
+    const auto tickOf = [&ticks](const EventNode& event) { return static_cast<Tick>(ticks.at(event.time)); };
     std::vector<Track*> tracks;
-    for (Track& track : song.tracks) tracks.push_back(&track);
-    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<Cursor>> next;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (!isEmpty(*tracks[i])) {
-            next.push({eventAt(*tracks[i], firstEvent(*tracks[i])).time, i, firstEvent(*tracks[i])});
-        }
+    std::vector<Next<Tick>> heap;
+    for (Track& track : song.tracks) {
+        const EventIndex first = judgedFrom(track, firstEvent(track));
+        if (first == kNoEvent) continue;  // nothing but meta events
+        heap.push_back({tickOf(eventAt(track, first)), static_cast<std::uint32_t>(tracks.size()), first});
+        tracks.push_back(&track);
     }
+    std::priority_queue<Next<Tick>, std::vector<Next<Tick>>, std::greater<Next<Tick>>> next(std::greater<Next<Tick>>(),
+                                                                                           std::move(heap));
     std::array<ChannelState, 16> channels;
     std::uint32_t removed = 0;
     while (!next.empty()) {
-        const Cursor at = next.top();
+        const Next<Tick> at = next.top();
         next.pop();
         Track& track = *tracks[at.track];
         const EventNode& event = eventAt(track, at.pos);
         EventIndex following = nextEvent(track, at.pos);
-        if (midi::isChannelStatus(event.status)) {
-            if (isRedundant(channels[midi::channelOf(event.status)], event)) {
-                following = eraseEvent(track, at.pos);
-                ++removed;
-            }
-        } else if (event.status != midi::kMetaStatus) {
+        if (!midi::isChannelStatus(event.status)) {
             for (ChannelState& channel : channels) channel.forgetAll();  // a system exclusive may reset anything
+        } else if (isRedundant(channels[midi::channelOf(event.status)], event)) {
+            following = eraseEvent(track, at.pos);
+            ++removed;
         }
-        if (following != kNoEvent) next.push({eventAt(track, following).time, at.track, following});
+        following = judgedFrom(track, following);
+        if (following != kNoEvent) next.push({tickOf(eventAt(track, following)), at.track, following});
     }
     return removed;
+}
+
+}  // namespace
+
+std::uint32_t dropRedundantEvents(Song& song, const OutputTicks& ticks) {
+    setTimeMode(song, TimeMode::Absolute);
+    // Output ticks fit in 32 bits unless the division grows.
+    const bool wide = ticks.kind == OutputTicks::Kind::Ratio ? ticks.ratio > 1.0 : ticks.to > ticks.from;
+    return wide ? dropInPlayOrder<std::int64_t>(song, ticks) : dropInPlayOrder<std::uint32_t>(song, ticks);
 }
 
 }  // namespace vorlanthe

@@ -44,6 +44,43 @@ inline std::int64_t truncateTicks(double position) {
 // the new division to the old, in double precision, truncated toward zero.
 inline std::int64_t rescaledPosition(double position, double ratio) { return truncateTicks(position * ratio); }
 
+inline double timeBaseRatio(const Song& song, std::uint16_t newDivision) {
+    return static_cast<double>(newDivision) / static_cast<double>(song.division);
+}
+
+// How positions are carried into a new division: as rescaleTimeBase does (double
+// ratio, truncated) or as rescaleTimeBaseExactly does (exact integers).
+enum class Rescaling { Double, Exact };
+
+// Where the time base will put an absolute position of the Song's division: the
+// same position for a division it keeps, else rescaled as the run rescales it.
+// Passes that must judge Events in the order the output plays them use it.
+struct OutputTicks {
+    enum class Kind : std::uint8_t { Same, Ratio, Exact };
+    Kind kind = Kind::Same;
+    double ratio = 1.0;
+    std::uint16_t from = 1;
+    std::uint16_t to = 1;
+
+    static OutputTicks of(const Song& song, std::uint16_t newDivision, Rescaling rescaling) {
+        OutputTicks ticks;
+        if (!midi::countsTicks(song.division)) return ticks;
+        ticks.kind = rescaling == Rescaling::Exact ? Kind::Exact : Kind::Ratio;
+        ticks.ratio = timeBaseRatio(song, newDivision);
+        ticks.from = song.division;
+        ticks.to = newDivision;
+        return ticks;
+    }
+    std::int64_t at(std::uint32_t position) const {
+        switch (kind) {
+            case Kind::Ratio: return rescaledPosition(position, ratio);
+            case Kind::Exact: return exactlyRescaledPosition(position, from, to);
+            case Kind::Same: break;
+        }
+        return position;
+    }
+};
+
 namespace time_base_detail {
 
 // A division that is not ticks per quarter note is kept; times only go to delta
@@ -82,9 +119,6 @@ private:
     std::int64_t previousTicks_ = 0;  // truncateTicks(0.0)
 };
 
-inline double timeBaseRatio(const Song& song, std::uint16_t newDivision) {
-    return static_cast<double>(newDivision) / static_cast<double>(song.division);
-}
 
 template <typename Rewrite>
 void rescaleTimeBase(Song& song, std::uint16_t newDivision, Rewrite rewrite) {

@@ -3,7 +3,9 @@
 // new counts every byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cli/pipeline.h"
 #include "smf_read/smf_reader.h"
@@ -32,9 +34,13 @@ std::size_t pipelinePeak(const std::string& shape, const std::string& options, s
             fileSize = file.size();
             readSongFromBytes(song, file.data(), file.size());
         }
-        RunSettings settings;
-        if (options == "/F0") settings.formatOption = 0;
-        runPasses(song, settings);
+        std::vector<std::string> arguments;
+        for (std::size_t at = 0; at < options.size();) {
+            const std::size_t end = std::min(options.find(' ', at), options.size());
+            if (end > at) arguments.push_back(options.substr(at, end - at));
+            at = end + 1;
+        }
+        runPasses(song, readArguments(arguments));
         setTimeMode(song, TimeMode::Delta);
         ByteStream out;
         for (const Track& track : song.tracks) {
@@ -56,16 +62,21 @@ TEST(MemoryBound, WorstShapesStayWithinTheBound) {
     // pieces are carved from, is allocated before it is used, so the heap of these
     // files runs up to about 14 times the input, plus a block or two of fixed part.
     constexpr std::size_t kFixed = 2 << 20;
+    // Every option that keeps state of its own: the report's and the budget's
+    // tempo maps, the redundant-event pass's place in every Track.
     for (const shapes::Shape& shape : shapes::worstShapes()) {
-        for (std::size_t bytes : {300000u, 600000u}) {
-            std::size_t fileSize = 0;
-            const std::size_t peak = pipelinePeak(shape.name, shape.options, bytes, fileSize);
-            ASSERT_GT(fileSize, bytes / 2) << shape.name;
-            EXPECT_LE(peak, 14 * fileSize + kFixed) << shape.name << " at " << fileSize << " bytes: "
-                                                     << static_cast<double>(peak) / static_cast<double>(fileSize)
-                                                     << " times the input";
-            std::printf("%-20s %7zu bytes: peak heap %8zu bytes, %.1f times the input\n", shape.name, fileSize, peak,
-                        static_cast<double>(peak) / static_cast<double>(fileSize));
+        const std::string own = shape.options;
+        for (const std::string& options : {own, own + " --report", own + " --max-shift 5", own + " --drop-redundant"}) {
+            for (std::size_t bytes : {300000u, 600000u}) {
+                std::size_t fileSize = 0;
+                const std::size_t peak = pipelinePeak(shape.name, options, bytes, fileSize);
+                ASSERT_GT(fileSize, bytes / 2) << shape.name;
+                EXPECT_LE(peak, 14 * fileSize + kFixed)
+                    << shape.name << " " << options << " at " << fileSize
+                    << " bytes: " << static_cast<double>(peak) / static_cast<double>(fileSize) << " times the input";
+                std::printf("%-22s %-18s %7zu bytes: peak heap %8zu bytes, %.1f times the input\n", shape.name,
+                            options.c_str(), fileSize, peak, static_cast<double>(peak) / static_cast<double>(fileSize));
+            }
         }
     }
 }

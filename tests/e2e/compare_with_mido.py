@@ -12,13 +12,14 @@ same time in seconds as the input, to within the time base's rounding.
 redundant: the output of a run with --drop-redundant is the default run's output
 less some events, none of them a note-on that sounds, nor a meta or system event.
 
-report: the largest timing shift that --report states for a /F1 run agrees, to
+report: the largest timing shift that --report states agrees, to
 0.01 ms, with the largest one mido measures between input and output: over every
-event that both hold as many times (matched in order), and the ends of track against
-the input's latest event.
+event but ends of track (which play nothing) that both hold as many times, matched
+in order, each file's events taken as a player takes them.
 
-max-shift: with --max-shift 0 every note plays where it played (to 1 microsecond),
-with --max-shift 5 within 5 ms; note counts stay; the stated shift agrees with mido.
+max-shift: with --max-shift 0 every event that plays plays where it played (to 1
+microsecond), with --max-shift 5 within 5 ms; note counts stay; the stated shift
+agrees with mido.
 
 Usage: compare_with_mido.py round-trip|pipeline|redundant|report|max-shift READ_WRITE_TOOL|PROGRAM FILE...
 """
@@ -178,8 +179,8 @@ def redundant(program, path, scratch):
 
 
 def seconds_of_events(midi):
-    """(seconds, key) for every event of the merged tracks, but ends of track, and
-    the seconds of the last event."""
+    """(seconds, key) for every event of the merged tracks but ends of track, which
+    play nothing, in the order a player takes them (by tick, earlier tracks first)."""
     tempo = 500000
     seconds = 0.0
     out = []
@@ -192,47 +193,49 @@ def seconds_of_events(midi):
         if msg.type in ("note_on", "note_off") and (msg.type == "note_off" or msg.velocity == 0):
             key = ("off", msg.channel, msg.note)
         elif msg.is_meta:
-            key = ("meta", msg.type, str(msg))
+            key = ("meta", msg.type, str(msg.copy(time=0)))
         else:
             key = ("event", tuple(msg.bytes()))
         out.append((seconds, key))
-    return out, seconds
+    return out
 
 
 def checked_shift(program, path, scratch, options, budget_ms=None):
-    """Runs the program with --report /F1 and the options; compares the largest shift
-    it states with mido's measure, and, with a budget, every note with it."""
+    """Runs the program with --report and the options; compares the largest shift it
+    states with mido's measure, and, with a budget, every event with it."""
     copy = os.path.join(scratch, "s.mid")
     shutil.copyfile(path, copy)
-    # /F1: every end of track goes to the latest time, which mido can then match.
-    done = subprocess.run([program, "--report", "/F1", *options, copy], capture_output=True, check=False)
+    done = subprocess.run([program, "--report", *options, copy], capture_output=True, check=False)
     lines = [line for line in done.stderr.decode(errors="replace").splitlines() if line.startswith("report: division")]
     if not lines:
         return "no report line"
     if "kept" in lines[0]:
         return None
     stated = float(lines[0].split("largest shift ")[1].split(" ms")[0])
-    before, last_before = seconds_of_events(load(path))
-    after, last_after = seconds_of_events(load(os.path.join(scratch, "s_.mid")))
+    before = seconds_of_events(load(path))
+    after = seconds_of_events(load(os.path.join(scratch, "s_.mid")))
     by_key_before, by_key_after = {}, {}
     for t, key in before:
         by_key_before.setdefault(key, []).append(t)
     for t, key in after:
         by_key_after.setdefault(key, []).append(t)
-    largest = abs(last_after - last_before)
-    for key, times in by_key_after.items():
-        if len(by_key_before.get(key, [])) == len(times):
-            largest = max(largest, max(abs(x - y) for x, y in zip(by_key_before[key], times)))
+    # Every event that both files hold as many times, matched in order; the meta
+    # filter removes some kinds, which are not compared.
+    largest = 0.0
+    matched = {key: times for key, times in by_key_after.items() if len(by_key_before.get(key, [])) == len(times)}
+    for key, times in matched.items():
+        largest = max(largest, max(abs(x - y) for x, y in zip(by_key_before[key], times)))
     if abs(largest * 1000 - stated) > 0.01:
         return f"report says {stated} ms, mido measures {largest * 1000:.4f} ms"
     if budget_ms is not None:
         for key in set(by_key_before) | set(by_key_after):
-            if key[0] == "off" or (key[0] == "event" and key[1][0] & 0xF0 in (0x80, 0x90)):
-                if len(by_key_before.get(key, [])) != len(by_key_after.get(key, [])):
-                    return f"{key}: {len(by_key_before.get(key, []))} notes became {len(by_key_after.get(key, []))}"
-                for x, y in zip(by_key_before.get(key, []), by_key_after.get(key, [])):
-                    if abs(x - y) > budget_ms / 1000 + 1e-6:
-                        return f"{key} at {x:.6f} s moved to {y:.6f} s, over {budget_ms} ms"
+            is_note = key[0] == "off" or (key[0] == "event" and key[1][0] & 0xF0 in (0x80, 0x90))
+            if is_note and len(by_key_before.get(key, [])) != len(by_key_after.get(key, [])):
+                return f"{key}: {len(by_key_before.get(key, []))} notes became {len(by_key_after.get(key, []))}"
+        for key, times in matched.items():
+            for x, y in zip(by_key_before[key], times):
+                if abs(x - y) > budget_ms / 1000 + 1e-6:
+                    return f"{key} at {x:.6f} s moved to {y:.6f} s, over {budget_ms} ms"
     return None
 
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "passes/redundant_events.h"
+#include "passes/time_base.h"
 #include "support/song_text.h"
 
 using namespace vorlanthe;
@@ -45,9 +46,23 @@ TEST(DropRedundantEvents, OneRowPerRule) {
          {"0 B4 07 64 | 0 B5 07 64 | 1 B4 79 00"}},
         {"system exclusive: every channel unknown again",
          {"0 C0 05 | 0 C9 05 | 0 90 3C 64 | 1 F0 7E 7F 09 01 F7 | 2 C0 05 | 2 C9 05 | 3 80 3C 00 | 4 80 3C 00"},
-         {"0 C0 05 | 0 C9 05 | 0 90 3C 64 | 1 F0 7E 7F 09 01 F7 | 2 C0 05 | 2 C9 05 | 3 80 3C 00"}},
+         {"0 C0 05 | 0 C9 05 | 0 90 3C 64 | 1 F0 7E 7F 09 01 F7 | 2 C0 05 | 2 C9 05 | 3 80 3C 00 | 4 80 3C 00"}},
+        // A mode message may or may not end the notes that sound: after it, how
+        // many sound is unknown, and every note-off stays (two notes may sound here).
+        {"after a mode message no note-off is taken as ending nothing",
+         {"0 99 38 05 | 0 B9 7D 00 | 0 99 38 26 | 1 99 38 00 | 16 99 38 00"},
+         {"0 99 38 05 | 0 B9 7D 00 | 0 99 38 26 | 1 99 38 00 | 16 99 38 00"}},
         {"meta events change nothing", {"0 C0 05 | 1 FF 01 61 | 2 C0 05"}, {"0 C0 05 | 1 FF 01 61"}},
         {"key pressure always stays", {"0 A0 3C 10 | 1 A0 3C 10"}, {"0 A0 3C 10 | 1 A0 3C 10"}},
+        // The bank is part of the program: the same number after a bank select
+        // chooses another sound.
+        {"a bank select makes the same program a change",
+         {"0 B0 00 00 | 0 C0 50 | 1 90 3C 64 | 2 80 3C 00 | 3 B0 00 08 | 3 C0 50 | 4 90 3C 64",
+          "5 B0 20 01 | 5 C0 50 | 6 C0 50"},
+         {"0 B0 00 00 | 0 C0 50 | 1 90 3C 64 | 2 80 3C 00 | 3 B0 00 08 | 3 C0 50 | 4 90 3C 64",
+          "5 B0 20 01 | 5 C0 50"}},
+        {"a bank select to the bank held changes nothing", {"0 B0 00 08 | 0 C0 50 | 1 B0 00 08 | 1 C0 50"},
+         {"0 B0 00 08 | 0 C0 50"}},
     };
     for (const RedundantCase& c : cases) {
         Song song;
@@ -79,4 +94,36 @@ TEST(DropRedundantEvents, CountsWhatItRemovesAndStartsFromDeltaTimes) {
     EXPECT_EQ(dropRedundantEvents(song), 2u);
     setTimeMode(song, TimeMode::Delta);
     EXPECT_EQ(test::songText(song), Lines{"0 C0 05 | 15 C0 06"});
+}
+
+TEST(DropRedundantEvents, JudgedInTheOrderTheOutputPlays) {
+    // Division 480 to 24: events a few ticks apart meet on one new tick, where a
+    // player takes them Track by Track.
+    struct Case {
+        const char* name;
+        Lines input;
+        Lines output;
+    };
+    const Case cases[] = {
+        // Track 0's note-off at 3 plays before Track 1's note at 0: Track 1's own
+        // note-off at 6 ends a sounding note and must stay.
+        {"a note-off that ends a note on the same new tick",
+         {"3 80 3C 00 | 1920 90 40 64 | 2400 80 40 00 | 2400 FF 2F", "0 90 3C 64 | 6 80 3C 00 | 6 FF 2F"},
+         {"3 80 3C 00 | 1920 90 40 64 | 2400 80 40 00 | 2400 FF 2F", "0 90 3C 64 | 6 80 3C 00 | 6 FF 2F"}},
+        // Track 1's volume 30 at 5 plays after Track 0's 120 at 12 (all on tick 0):
+        // it sets 30 again and stays; its second 30, at 40, is the repeat.
+        {"a controller value repeated after another Track's",
+         {"0 B0 07 1E | 12 B0 07 78", "5 B0 07 1E | 40 B0 07 1E | 60 90 3C 64"},
+         {"0 B0 07 1E | 12 B0 07 78", "5 B0 07 1E | 60 90 3C 64"}},
+        {"repeats on later ticks still go", {"0 B0 07 1E | 100 B0 07 1E | 200 90 3C 64"},
+         {"0 B0 07 1E | 200 90 3C 64"}},
+    };
+    for (const Case& c : cases) {
+        Song song;
+        song.division = 480;
+        song.timeMode = TimeMode::Absolute;
+        test::addTracks(song, c.input);
+        dropRedundantEvents(song, OutputTicks::of(song, 24, Rescaling::Double));
+        EXPECT_EQ(test::songText(song), c.output) << c.name;
+    }
 }

@@ -39,6 +39,14 @@ TEST(LargestShift, HowFarAnEventMovesInSeconds) {
         {"each event at the tempo in force", 96, {"0 FF 51 03 D0 90 | 3 90 3C 64"}, 24, 7.8125},
         {"a tempo event without three bytes changes no tempo", 96, {"0 FF 51 00 | 3 90 3C 64"}, 24, 15.625},
         {"no events", 480, {}, 24, 0.0},
+        // An end of track plays nothing: at 479 it would move 19.79 ms.
+        {"the end of track is not measured", 480, {"0 90 3C 64 | 20 80 3C 00 | 479 FF 2F"}, 24, 0.0},
+        // Tempo events of two Tracks that meet on one new tick play in Track order:
+        // 1,000,000 from Track 1 is in force after tick 0, not 250,000 of tick 19.
+        // The note at 480 played at 10 ticks of 500,000, 9 of 1,000,000 and 461 of
+        // 250,000 (269.271 ms); it plays a beat of 1,000,000 in (1000 ms).
+        {"tempo events in the order the output plays them", 480,
+         {"0 FF 51 07 A1 20 | 19 FF 51 03 D0 90", "10 FF 51 0F 42 40 | 480 90 3C 64"}, 24, 730.729167},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(shiftOf(c.division, c.tracks, c.newDivision), c.milliseconds, 1e-6) << c.name;
