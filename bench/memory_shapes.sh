@@ -13,8 +13,13 @@ data="$build/data"
 mkdir -p "$data"
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
 
+# Each shape plain, and with the options that keep state of their own (tempo
+# maps, a place in every Track) where that state is largest.
 shapes=(end-of-track-run:: empty-tempo-run:: marker-track-run:: note-track-run:: note-track-run-f0::/F0
-  note-chunks-f0::/F0 two-byte-run:: marker-run:: unsorted-run::)
+  note-chunks-f0::/F0 two-byte-run:: marker-run:: unsorted-run::
+  tempo-run:: "tempo-run::--report" "tempo-run::--max-shift 5" "tempo-meta-run::/F0 --report"
+  "note-track-run::--drop-redundant" "marker-track-run::--drop-redundant"
+  "tempo-and-note-tracks::--report" "tempo-and-note-tracks::--max-shift 5")
 echo "| shape | options | size MB | wall s | user+sys s | peak RSS MB | RSS / size |"
 echo "|---|---|---|---|---|---|---|"
 for entry in "${shapes[@]}"; do
@@ -23,6 +28,8 @@ for entry in "${shapes[@]}"; do
   # 65535 chunks of 16 bytes are the most a header can count: about 1 MB.
   sizes="2.5 5 10"
   [ "$name" = note-chunks-f0 ] && sizes="0.25 0.5 1"
+  # N Tracks beside N tempo changes: N = 30,000, 60,000, 120,000.
+  [ "$name" = tempo-and-note-tracks ] && sizes="0.5 1 2"
   for mb in $sizes; do
     file="$data/shape-$name.mid"
     "$build/bench/generate_midi" "$name" "$mb" "$file" >/dev/null

@@ -66,6 +66,10 @@ SEEDS = {
     "truncated": smf(0, 96, [EVERY_KIND])[:-7],
     "tempo-in-later-track": smf(1, 96, [bytes.fromhex("00 FF 03 01 41") + EOT,
                                         bytes.fromhex("00 FF 51 03 07 A1 20") + NOTE + EOT]),
+    "system-messages-and-tempos-in-two-tracks": smf(1, 480, [
+        bytes.fromhex("00 FF 51 03 07 A1 20 13 FF 51 03 03 D0 90 00 B0 00 08 00 C0 50 00 90 3C 64 00 F1 7F"
+                      " 05 3C 00 00 F8 00 FE") + EOT,
+        bytes.fromhex("0A FF 51 03 0F 42 40 00 F2 10 20 83 56 90 3E 64 10 3E 00") + EOT]),
     "backwards-times": smf(0, 96, [b"".join(var_len(((-7 if i % 2 else 11) * (i % 5 + 1)) & 0xFFFFFFFF)
                                             + bytes([0x90 | (i % 16), 60, 100]) for i in range(300)) + EOT]),
 }

@@ -21,7 +21,11 @@ max-shift: with --max-shift 0 every event that plays plays where it played (to 1
 microsecond), with --max-shift 5 within 5 ms; note counts stay; the stated shift
 agrees with mido.
 
-Usage: compare_with_mido.py round-trip|pipeline|redundant|report|max-shift READ_WRITE_TOOL|PROGRAM FILE...
+max-shift-tempo-tracks: the max-shift check on files made here whose tempo events
+lie in several tracks.
+
+Usage: compare_with_mido.py round-trip|pipeline|redundant|report|max-shift|max-shift-tempo-tracks
+       READ_WRITE_TOOL|PROGRAM FILE...
 """
 import os
 import shutil
@@ -243,16 +247,70 @@ def report(program, path, scratch):
     return checked_shift(program, path, scratch, [])
 
 
+BUDGETS = (0, 5)
+
+
 def max_shift(program, path, scratch):
-    for budget in (0, 5):
+    for budget in BUDGETS:
         problem = checked_shift(program, path, scratch, ["--max-shift", str(budget)], budget)
         if problem:
             return f"--max-shift {budget}: {problem}"
     return None
 
 
+def tempo_tracks_files(folder, count=40, seed=5):
+    """Files whose tempo events lie in several tracks, a few ticks apart, where a
+    smaller division makes tempo events of two tracks meet on one tick; the first is
+    the plain case: 500,000 and 250,000 in track 0, 1,000,000 between them in track 1."""
+    import random
+    rng = random.Random(seed)
+
+    def write(name, division, tracks):
+        midi = mido.MidiFile(type=1, ticks_per_beat=division)
+        for events in tracks:
+            track = mido.MidiTrack()
+            now = 0
+            for tick, msg in sorted(events, key=lambda e: e[0]):
+                track.append(msg.copy(time=tick - now))
+                now = tick
+            midi.tracks.append(track)
+        path = os.path.join(folder, name)
+        midi.save(path)
+        return path
+
+    paths = [write("meeting-tempos.mid", 480, [
+        [(0, mido.MetaMessage("set_tempo", tempo=500000)), (19, mido.MetaMessage("set_tempo", tempo=250000))],
+        [(10, mido.MetaMessage("set_tempo", tempo=1000000)), (480, mido.Message("note_on", note=60, velocity=100)),
+         (960, mido.Message("note_off", note=60))]])]
+    for number in range(count):
+        tracks = []
+        for _ in range(rng.randint(2, 5)):
+            events, now = [], 0
+            for _ in range(rng.randint(3, 30)):
+                now += rng.choice([0, 1, 3, 7, 19, 40, 200])
+                if rng.random() < 0.3:
+                    events.append((now, mido.MetaMessage("set_tempo", tempo=rng.randint(200000, 1500000))))
+                else:
+                    note = rng.randint(40, 80)
+                    events.append((now, mido.Message("note_on", note=note, velocity=rng.randint(1, 127))))
+                    events.append((now + rng.randint(1, 300), mido.Message("note_off", note=note)))
+            tracks.append(events)
+        paths.append(write(f"tempo-tracks-{number}.mid", rng.choice([96, 192, 384, 480, 960, 1000]), tracks))
+    return paths
+
+
 def main():
     mode, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if mode == "max-shift-tempo-tracks":
+        # --max-shift keeps its budget where tempo events of several tracks meet.
+        global BUDGETS
+        BUDGETS = (0, 5, 50)
+        with tempfile.TemporaryDirectory() as folder:
+            return check_all("max-shift", tool, tempo_tracks_files(folder))
+    return check_all(mode, tool, files)
+
+
+def check_all(mode, tool, files):
     check = {"round-trip": round_trip, "pipeline": pipeline, "redundant": redundant, "report": report,
              "max-shift": max_shift}[mode]
     real = sum(1 for path in files if os.sep + os.path.join("shared", "corpus") + os.sep in path)
