@@ -52,7 +52,12 @@ bool OutputFile::open(const std::string& path) {
         systemError_ = EISDIR;
         return false;
     }
-    const InterruptsHeld held;  // until the new file is registered for removal
+    const CreatingFileToRemove creating;  // until the new file is registered for removal
+    if (creating.processEnding()) {
+        // A signal is ending the process: nothing more is made that it would leave.
+        systemError_ = EINTR;
+        return false;
+    }
     direct_ = gRefuseTemporaryFiles || !createTemporaryBeside(path, fd_, temporaryPath_);
     if (direct_) {
         // Why no temporary file could be made tells more than that something stands

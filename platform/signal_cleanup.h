@@ -1,8 +1,9 @@
 #pragma once
 // Files to remove should the process be ended by an interrupt (SIGINT, SIGTERM,
-// SIGHUP): the outputs' temporary files while they are written. The process then
-// ends as the signal would have ended it. A batch run may instead take the first
-// interrupt as a request to stop.
+// SIGHUP) or by writing to a pipe whose reader has gone (SIGPIPE): the outputs'
+// temporary files while they are written. The process then ends as the signal
+// would have ended it. A batch run may instead take the first interrupt as a
+// request to stop; a closed pipe always ends it.
 
 #include <string>
 
@@ -28,6 +29,23 @@ public:
     ~InterruptsHeld();
     InterruptsHeld(const InterruptsHeld&) = delete;
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// Creating a file and registering it for removal, as one step: while it lives,
+// interrupts are held back on the calling thread, and a signal that ends the
+// process on another thread waits for it to end before it removes the files
+// registered, so that no file is created unseen. Once the process is being ended
+// (processEnding()), nothing is to be created.
+class CreatingFileToRemove {
+public:
+    CreatingFileToRemove();
+    ~CreatingFileToRemove();
+    CreatingFileToRemove(const CreatingFileToRemove&) = delete;
+    CreatingFileToRemove& operator=(const CreatingFileToRemove&) = delete;
+    bool processEnding() const;
+
+private:
+    InterruptsHeld held_;
 };
 
 }  // namespace vorlanthe

@@ -13,6 +13,9 @@ namespace vorlanthe {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Writing to a pipe whose reader went away: the run cannot report any more, and
+// ends as the signal ends it, its temporary files removed first.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // A slot per thread that writes files. Paths are copied outside the handler; the
 // handler only reads them.
@@ -27,12 +30,23 @@ std::atomic<int> gReaders{0};
 std::atomic<bool> gDeferFirst{false};
 std::atomic<int> gAsked{0};
 
+// Set once a signal ends the process; files being created meanwhile are counted,
+// and the handler waits for them to be registered before it removes what is.
+std::atomic<bool> gEnding{false};
+std::atomic<int> gCreating{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler waits on the count without a lock");
+
 extern "C" void onInterrupt(int signalNumber) {
     const int savedErrno = errno;
     int none = 0;
-    if (gDeferFirst.load() && gAsked.compare_exchange_strong(none, signalNumber)) {
+    if (signalNumber != SIGPIPE && gDeferFirst.load() && gAsked.compare_exchange_strong(none, signalNumber)) {
         errno = savedErrno;
         return;
+    }
+    gEnding.store(true);
+    // Creation holds interrupts back on its own thread, so this is another one,
+    // which sees a file created before the flag was seen once it is registered.
+    while (gCreating.load() != 0) {
     }
     gReaders.fetch_add(1);
     const int slots = gSlotsTaken.load();
@@ -49,14 +63,14 @@ extern "C" void onInterrupt(int signalNumber) {
 void installHandlers() {
     static std::atomic<bool> installed{false};
     if (installed.exchange(true)) return;
-    for (int signalNumber : kSignals) {
+    for (int signalNumber : kEndingSignals) {
         struct sigaction current {};
         // A signal ignored when the program started (nohup) stays ignored.
         if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
-        for (int other : kSignals) sigaddset(&action.sa_mask, other);
+        for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
         ::sigaction(signalNumber, &action, nullptr);
     }
 }
@@ -91,6 +105,15 @@ void deferFirstInterrupt() {
 }
 
 int interruptAsked() { return gAsked.load(); }
+
+CreatingFileToRemove::CreatingFileToRemove() {
+    installHandlers();
+    gCreating.fetch_add(1);
+}
+
+CreatingFileToRemove::~CreatingFileToRemove() { gCreating.fetch_sub(1); }
+
+bool CreatingFileToRemove::processEnding() const { return gEnding.load(); }
 
 namespace {
 

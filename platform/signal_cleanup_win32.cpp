@@ -35,6 +35,10 @@ void deferFirstInterrupt() {
 
 int interruptAsked() { return gAsked.load(); }
 
+CreatingFileToRemove::CreatingFileToRemove() = default;
+CreatingFileToRemove::~CreatingFileToRemove() = default;
+bool CreatingFileToRemove::processEnding() const { return false; }
+
 InterruptsHeld::InterruptsHeld() = default;
 InterruptsHeld::~InterruptsHeld() = default;
 

@@ -295,6 +295,50 @@ class Batch(unittest.TestCase):
         self.assertIn(process.returncode, (-signal.SIGINT, 128 + signal.SIGINT))
         self.assertEqual(temporary_files(self.path("again")), [])
 
+    def test_a_closed_pipe_leaves_no_temporary_file(self):
+        # The console's reader goes away while files are being written: the run
+        # ends as SIGPIPE ends it (a shell sees 141), its temporary files removed.
+        notes = b"".join(bytes([0x00, 0x90, 0x3C + (i % 24), 0x64]) for i in range(900000))
+        big = smf(b"\x00\xff\x51\x03\x07\xa1\x20" + notes + b"\x00\xff\x2f\x00")
+        folder = self.path("piped")
+        for i in range(6):
+            write(os.path.join(folder, f"{i}.mid"), big)
+        expected = self.single_run_output(big)
+        for round_ in range(8):
+            done = subprocess.run(["bash", "-c", '"$0" -b -j 2 "$1" 2>&1 | head -c 20 >/dev/null; '
+                                   'echo "${PIPESTATUS[0]}"', PROGRAM, folder],
+                                  capture_output=True, timeout=120, env=dict(os.environ, LANG="C.UTF-8"),
+                                  preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
+            self.assertEqual(done.stdout.decode().strip(), "141", round_)
+            names = os.listdir(folder)
+            self.assertEqual([n for n in names if n.startswith(".vorlanthe")], [], round_)
+            for name in names:
+                if name.endswith("_.mid"):
+                    self.assertEqual(read(os.path.join(folder, name)), expected, name)
+                    os.remove(os.path.join(folder, name))
+
+    def test_a_second_interrupt_at_any_moment_leaves_no_temporary_file(self):
+        # Many small files on four threads, two interrupts at random moments: every
+        # temporary file that stands when the run ends is removed.
+        import random
+        rng = random.Random(11)
+        folder = self.path("many")
+        note = smf(bytes.fromhex("00903C64 603C00") * 400 + b"\x00\xff\x2f\x00")
+        for i in range(3000):
+            write(os.path.join(folder, f"{i // 100:02}", f"{i:04}.mid"), note)
+        out = self.path("many-out")
+        for round_ in range(30):
+            shutil.rmtree(out, ignore_errors=True)
+            process = subprocess.Popen([PROGRAM, "-q", "-o", out, "-j", "4", folder], stderr=subprocess.DEVNULL,
+                                       preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            time.sleep(rng.uniform(0.05, 0.4))
+            process.send_signal(signal.SIGINT)
+            time.sleep(rng.uniform(0, 0.01))
+            process.send_signal(signal.SIGINT)
+            process.wait(timeout=120)
+            left = [name for _, _, names in os.walk(out) for name in names if name.startswith(".vorlanthe")]
+            self.assertEqual(left, [], round_)
+
 
 if __name__ == "__main__":
     PROGRAM, EXAMPLE, SCRATCH = sys.argv[1:4]
