@@ -6,6 +6,7 @@
 #include "batch/folder_walk.h"
 #include "cli/output_path.h"
 #include "platform/file_system.h"
+#include "platform/output_guard.h"
 #include "platform/path_rules.h"
 #include "smf_read/read_messages.h"
 #include "smf_write/write_messages.h"
@@ -16,8 +17,8 @@ namespace {
 
 const char kNotRegular[] = "not a regular file";
 const char kSameInput[] = "skipped: the same file as ";
-const char kReplacesInput[] = "not converted: its output would replace an input of this batch: ";
-const char kSameOutput[] = "not converted: its output is that of ";
+using output_guard_messages::kReplacesInput;
+using output_guard_messages::kSameOutput;
 
 // Where a path puts a file: its folder, by identity, and its name as the system
 // compares names. Two spellings of one place are equal.
@@ -117,6 +118,8 @@ private:
             if (file.verdict != BatchFile::Verdict::Convert) continue;
             const PathFacts facts = inspectPath(file.inputPath);
             if (facts.kind == PathKind::File) {
+                file.isRegularFile = true;
+                file.inputIdentity = facts.identity;
                 const auto [earlier, isNew] = inputFiles.emplace(facts.identity, i);
                 if (!isNew) {
                     file.verdict = BatchFile::Verdict::Skip;

@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace vorlanthe {
 
@@ -18,6 +19,8 @@ struct BatchFile {
     };
     std::string inputPath;
     std::string outputPath;  // empty when no output name can be made
+    bool isRegularFile = false;  // the input, as planned: then inputIdentity tells which
+    FileIdentity inputIdentity;
     Verdict verdict = Verdict::Convert;
     // For Fail and Skip: the line to print in the file's turn, the program's text
     // (UTF-8) and then, when set, another file's path.

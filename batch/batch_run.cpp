@@ -13,6 +13,7 @@
 #include "batch/batch_summary.h"
 #include "cli/pipeline.h"
 #include "platform/console.h"
+#include "platform/output_guard.h"
 #include "platform/signal_cleanup.h"
 
 namespace vorlanthe {
@@ -30,7 +31,8 @@ struct FileResult {
 };
 
 // One planned file: the line naming it, then its conversion or what stops it.
-FileResult processFile(const RunSettings& settings, const BatchFile& file, std::size_t number, std::size_t total) {
+FileResult processFile(const RunSettings& settings, const BatchFile& file, std::size_t number, std::size_t total,
+                       OutputGuard& guard) {
     FileResult result;
     result.verdict = file.verdict;
     FileContext context{file.inputPath, file.outputPath, {}};
@@ -42,7 +44,7 @@ FileResult processFile(const RunSettings& settings, const BatchFile& file, std::
     writeInfoBytesLine(header);
     switch (file.verdict) {
         case BatchFile::Verdict::Convert:
-            result.status = convertOneFile(settings, file.inputPath, file.outputPath, result.report);
+            result.status = convertOneFile(settings, file.inputPath, file.outputPath, result.report, &guard);
             break;
         case BatchFile::Verdict::Skip: writeInfoBytesLine(consoleText(file.problem) + shownPath(file.otherPath)); break;
         case BatchFile::Verdict::Fail:
@@ -63,12 +65,12 @@ void count(BatchTally& tally, const FileResult& result) {
 
 // The file with its lines gathered, to go out in one write when it is done (a
 // write per line costs a fifth of the time on small files).
-FileResult processGathered(const RunSettings& settings, const BatchPlan& plan, std::size_t i) {
+FileResult processGathered(const RunSettings& settings, const BatchPlan& plan, std::size_t i, OutputGuard& guard) {
     std::string console;
     captureThreadConsole(&console);
     FileResult result;
     try {
-        result = processFile(settings, plan.files[i], i + 1, plan.files.size());
+        result = processFile(settings, plan.files[i], i + 1, plan.files.size(), guard);
     } catch (...) {
         // Out of memory outside the conversion, for the lines themselves.
         result.verdict = BatchFile::Verdict::Fail;
@@ -79,9 +81,9 @@ FileResult processGathered(const RunSettings& settings, const BatchPlan& plan, s
 }
 
 // Files one after another on this thread.
-void convertInTurn(const RunSettings& settings, const BatchPlan& plan, BatchTally& tally) {
+void convertInTurn(const RunSettings& settings, const BatchPlan& plan, OutputGuard& guard, BatchTally& tally) {
     for (std::size_t i = 0; i < plan.files.size() && interruptAsked() == 0; ++i) {
-        const FileResult result = processGathered(settings, plan, i);
+        const FileResult result = processGathered(settings, plan, i, guard);
         writeConsoleBytes(result.console);
         count(tally, result);
     }
@@ -91,8 +93,8 @@ void convertInTurn(const RunSettings& settings, const BatchPlan& plan, BatchTall
 // prints each file's lines as soon as every earlier file's are out.
 class Workers {
 public:
-    Workers(const RunSettings& settings, const BatchPlan& plan)
-        : settings_(settings), plan_(plan), results_(plan.files.size()), done_(plan.files.size(), false) {}
+    Workers(const RunSettings& settings, const BatchPlan& plan, OutputGuard& guard)
+        : settings_(settings), plan_(plan), guard_(guard), results_(plan.files.size()), done_(plan.files.size(), false) {}
 
     void run(unsigned threads, BatchTally& tally) {
         std::vector<std::thread> workers;
@@ -121,7 +123,7 @@ private:
         while (!stop_ && interruptAsked() == 0) {
             const std::size_t i = next_++;
             if (i >= results_.size()) return;
-            FileResult result = processGathered(settings_, plan_, i);
+            FileResult result = processGathered(settings_, plan_, i, guard_);
             const std::lock_guard<std::mutex> lock(mutex_);
             results_[i] = std::move(result);
             done_[i] = true;
@@ -149,6 +151,7 @@ private:
 
     const RunSettings& settings_;
     const BatchPlan& plan_;
+    OutputGuard& guard_;
     std::vector<FileResult> results_;
     std::vector<bool> done_;
     std::size_t awaited_ = 0;  // the file the printing thread waits for
@@ -175,12 +178,17 @@ int runBatch(const RunSettings& settings) {
     tally.skipped = plan.ownOutputsSkipped;
     if (plan.files.empty()) writeConsoleLine(kNoMidiFile);
     const unsigned threads = threadsFor(settings.jobs, plan.files.size());
+    // Each output is checked again as it is put in place, against what the plan saw.
+    OutputGuard guard(settings.hasOutDir ? settings.outDir : std::string());
+    for (const BatchFile& file : plan.files) {
+        if (file.isRegularFile) guard.addInput(file.inputIdentity, file.inputPath);
+    }
     if (interruptAsked() != 0) {
         // Stopped while the folders were walked: nothing begun.
     } else if (threads > 1) {
-        Workers(settings, plan).run(threads, tally);
+        Workers(settings, plan, guard).run(threads, tally);
     } else {
-        convertInTurn(settings, plan, tally);
+        convertInTurn(settings, plan, guard, tally);
     }
     const int interrupt = interruptAsked();
     if (interrupt != 0) writeConsoleLine(kInterrupted);

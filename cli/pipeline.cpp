@@ -73,7 +73,7 @@ void printToStandardOutput(const std::string& utf8) {
 
 // Writes the converted Song; returns the exit status.
 int writeResult(Song& song, const std::string& outputPath, int readResult, RunReport& report,
-                const TrackRewrites& rewrites, EncodingThreads threads) {
+                const TrackRewrites& rewrites, EncodingThreads threads, const GuardedOutput* guarded) {
     // A damaged file left with no Track after the passes (it failed before its
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
@@ -83,14 +83,14 @@ int writeResult(Song& song, const std::string& outputPath, int readResult, RunRe
         return kExitNoOutput;
     }
     if (nothingToSalvage) return kExitNoOutput;
-    if (writeSong(song, outputPath, &report.bytesOut, rewrites, threads) != 0) return kExitNoOutput;
+    if (writeSong(song, outputPath, &report.bytesOut, rewrites, threads, guarded) != 0) return kExitNoOutput;
     report.written = true;
     return readResult != 0 ? kExitPartial : kExitSuccess;
 }
 
 // Reads, converts and writes the file; returns the exit status.
 int convertFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
-                RunReport& report) {
+                RunReport& report, OutputGuard* guard) {
     Song song;
     // Every run's first pass works on absolute times: read as such, they spare a
     // walk over every Event.
@@ -113,7 +113,9 @@ int convertFile(const RunSettings& settings, const std::string& inputPath, const
     // with several files at once.
     const EncodingThreads threads =
         settings.batch && settings.jobs != 1 ? EncodingThreads::One : EncodingThreads::UpToTwo;
-    const int status = writeResult(song, outputPath, readResult, report, rewrites, threads);
+    const GuardedOutput guarded{guard, inputPath};
+    const int status =
+        writeResult(song, outputPath, readResult, report, rewrites, threads, guard != nullptr ? &guarded : nullptr);
     if (settings.report) printRunReport(report);
     return status;
 }
@@ -140,10 +142,10 @@ int convertWithProgress(const RunSettings& settings) {
 }  // namespace
 
 int convertOneFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
-                   RunReport& report) {
+                   RunReport& report, OutputGuard* guard) {
     int status = kExitNoOutput;
     try {
-        status = convertFile(settings, inputPath, outputPath, report);
+        status = convertFile(settings, inputPath, outputPath, report, guard);
     } catch (const std::bad_alloc&) {
         // Unwinding has given back the Song's memory and removed any temporary file.
         writeProblemLine(kOutOfMemory, FileSide::Input);

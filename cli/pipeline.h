@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "cli/run_report.h"
+#include "platform/output_guard.h"
 #include "song/event_rewrite.h"
 #include "song/song.h"
 
@@ -35,8 +36,9 @@ void runPasses(Song& song, const RunSettings& settings, const PassObserver& afte
 // One file, after the banner: reading with its trace, "変換中", the passes, writing,
 // the report when asked for, "done."; out of memory is this file's failure. An
 // empty outputPath means no output name could be made. Returns the exit status.
+// A batch's file comes with the run's output guard.
 int convertOneFile(const RunSettings& settings, const std::string& inputPath, const std::string& outputPath,
-                   RunReport& report);
+                   RunReport& report, OutputGuard* guard = nullptr);
 
 // One run over the arguments after the program's name; returns the exit status.
 int runVorlanthe(const std::vector<std::string>& arguments);

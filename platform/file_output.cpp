@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/file_output_system.h"
+#include "platform/path_rules.h"
 #include "platform/signal_cleanup.h"
 
 namespace vorlanthe {
@@ -40,25 +41,29 @@ void refuseTemporaryFilesForTesting(bool refuse) { gRefuseTemporaryFiles = refus
 
 OutputFile::~OutputFile() { abandon(); }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, const GuardedOutput* guarded) {
     abandon();
     path_ = path;
+    guarded_ = guarded;
     written_ = 0;
     reserved_ = 0;
     failed_ = false;
     closeFailed_ = false;
     systemError_ = 0;
+    refusal_ = nullptr;
+    refusedFor_.clear();
     if (isFolder(path)) {
         systemError_ = EISDIR;
         return false;
     }
+    if (!holdFolder()) return false;
     const CreatingFileToRemove creating;  // until the new file is registered for removal
     if (creating.processEnding()) {
         // A signal is ending the process: nothing more is made that it would leave.
         systemError_ = EINTR;
         return false;
     }
-    direct_ = gRefuseTemporaryFiles || !createTemporaryBeside(path, fd_, temporaryPath_);
+    direct_ = gRefuseTemporaryFiles || !createTemporary();
     if (direct_) {
         // Why no temporary file could be made tells more than that something stands
         // at the path (it usually does).
@@ -68,7 +73,7 @@ bool OutputFile::open(const std::string& path) {
         // no link is followed. Until committed the file is ours to remove, as a
         // temporary file would be.
         temporaryPath_.clear();
-        if (!createNewFile(path, fd_)) {
+        if (!(folder_ >= 0 ? createNewFileIn(folder_, name_, fd_) : createNewFile(path, fd_))) {
             systemError_ = errno == EEXIST && temporaryError != 0 ? temporaryError : errno;
             return false;
         }
@@ -76,6 +81,29 @@ bool OutputFile::open(const std::string& path) {
     }
     removeOnSignal(temporaryPath_);
     return true;
+}
+
+bool OutputFile::holdFolder() {
+    // A batch's output below its output folder is reached from there, name by
+    // name, without following a link put in place of a folder since it was planned.
+    if (guarded_ == nullptr || guarded_->guard->outputRoot().empty()) return true;
+    const std::string& root = guarded_->guard->outputRoot();
+    const std::size_t nameStart = fileNameStart(path_);
+    if (path_.compare(0, root.size(), root) != 0 || nameStart <= root.size()) return true;
+    const std::size_t below = path_[root.size()] == '/' || path_[root.size()] == '\\' ? root.size() + 1 : root.size();
+    folder_ = openFolderBelow(root, path_.substr(below, nameStart > below ? nameStart - below : 0));
+    if (folder_ < 0) {
+        if (errno == ENOSYS) return true;  // files go by path here
+        systemError_ = errno;
+        return false;
+    }
+    name_ = path_.substr(nameStart);
+    return true;
+}
+
+bool OutputFile::createTemporary() {
+    if (folder_ < 0) return createTemporaryBeside(path_, fd_, temporaryPath_);
+    return createTemporaryIn(folder_, path_.substr(0, fileNameStart(path_)), name_, fd_, temporaryPath_);
 }
 
 bool OutputFile::write(const std::uint8_t* data, std::size_t size) {
@@ -120,16 +148,58 @@ bool OutputFile::commit() {
         return false;
     }
     bool placed = true;
-    if (!direct_) {
+    if (guarded_ != nullptr) {
+        placed = placeGuarded();
+    } else if (!direct_) {
         placed = replaceFile(temporaryPath_, path_);
-        if (!placed) {
-            systemError_ = errno;
-            removeFile(temporaryPath_);
-        }
+        if (!placed) systemError_ = errno;
     }
+    if (!placed && !direct_) removeTemporary();
     // Only now: a signal after the rename finds no temporary file to remove.
     forgetTemporary();
+    closeFolder(folder_);
+    folder_ = -1;
     return placed;
+}
+
+bool OutputFile::placeGuarded() {
+    const std::string name = folder_ >= 0 ? name_ : path_;
+    const auto existing = [&](FileIdentity& identity) {
+        // Written in place, the file standing there is this one.
+        if (direct_) return false;
+        return folder_ >= 0 ? entryIdentityIn(folder_, name_, identity) : entryIdentity(path_, identity);
+    };
+    const auto place = [&](FileIdentity& identity) {
+        if (!direct_) {
+            const bool replaced = folder_ >= 0 ? replaceFileIn(folder_, temporaryNameIn(), name_)
+                                               : replaceFile(temporaryPath_, path_);
+            if (!replaced) {
+                systemError_ = errno;
+                return false;
+            }
+        }
+        if (!(folder_ >= 0 ? entryIdentityIn(folder_, name_, identity) : entryIdentity(path_, identity))) {
+            identity = FileIdentity{};
+        }
+        return true;
+    };
+    const OutputGuard::Placement placement = guarded_->guard->placeOutput(guarded_->inputPath, existing, place);
+    if (placement.refusal != nullptr) {
+        refusal_ = placement.refusal;
+        refusedFor_ = placement.otherPath;
+        if (direct_) removeTemporary();
+    }
+    return placement.placed;
+}
+
+std::string OutputFile::temporaryNameIn() const { return temporaryPath_.substr(fileNameStart(temporaryPath_)); }
+
+void OutputFile::removeTemporary() {
+    if (folder_ >= 0) {
+        removeFileIn(folder_, direct_ ? name_ : temporaryNameIn());
+    } else {
+        removeFile(temporaryPath_);
+    }
 }
 
 void OutputFile::abandon() {
@@ -138,9 +208,11 @@ void OutputFile::abandon() {
         fd_ = -1;
     }
     if (!temporaryPath_.empty()) {
-        removeFile(temporaryPath_);
+        removeTemporary();
         forgetTemporary();
     }
+    closeFolder(folder_);
+    folder_ = -1;
 }
 
 void OutputFile::forgetTemporary() {

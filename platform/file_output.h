@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/output_guard.h"
+
 namespace vorlanthe {
 
 class OutputFile {
@@ -18,8 +20,10 @@ public:
 
     // False when no temporary file can be made beside the path and the path
     // cannot be created as a new file (something stands there), or the path
-    // names a folder.
-    bool open(const std::string& path);
+    // names a folder. A batch's output comes with the run's guard: it is made
+    // below the output folder without following links, and put in place only
+    // where no input or earlier output of the run stands.
+    bool open(const std::string& path, const GuardedOutput* guarded = nullptr);
 
     // Each returns false once any write has failed; a failure sticks.
     bool write(const std::uint8_t* data, std::size_t size);
@@ -31,6 +35,10 @@ public:
     bool closeFailed() const { return closeFailed_; }
     // The errno value of the step that failed, or 0 when the system gave none.
     int systemError() const { return systemError_; }
+    // After a failed commit: the line of the guard's refusal (nullptr when it was
+    // not refused), and the other file of the run that stands at the path.
+    const char* refusal() const { return refusal_; }
+    const std::string& refusedFor() const { return refusedFor_; }
 
     // Closes and removes the temporary file; the output path keeps what it had.
     void abandon();
@@ -38,6 +46,11 @@ public:
 private:
     // The temporary file is placed or removed: nothing left to remove on a signal.
     void forgetTemporary();
+    bool holdFolder();
+    bool createTemporary();
+    bool placeGuarded();
+    void removeTemporary();
+    std::string temporaryNameIn() const;
 
     int fd_ = -1;
     bool failed_ = false;
@@ -48,6 +61,11 @@ private:
     std::uint64_t reserved_ = 0;  // blocks reserved from the start, once the file grew large
     std::string path_;
     std::string temporaryPath_;
+    const GuardedOutput* guarded_ = nullptr;
+    int folder_ = -1;   // the output's folder held open, or -1: files go by path
+    std::string name_;  // the output's name in folder_
+    const char* refusal_ = nullptr;
+    std::string refusedFor_;
 };
 
 // Test hook: no temporary file can be made, as in a folder without room for one.

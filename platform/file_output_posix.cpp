@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -95,5 +98,82 @@ bool replaceFile(const std::string& temporaryPath, const std::string& path) {
 }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+bool entryIdentity(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    identity = identityOf(info);
+    return true;
+}
+
+int openFolderBelow(const std::string& root, const std::string& relative) {
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t at = 0; folder >= 0 && at < relative.size();) {
+        const std::size_t end = std::min(relative.find('/', at), relative.size());
+        const std::string name = relative.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(folder);
+        errno = error;
+        folder = below;
+    }
+    return folder;
+}
+
+void closeFolder(int folder) {
+    if (folder >= 0) ::close(folder);
+}
+
+bool createTemporaryIn(int folder, const std::string& folderPath, const std::string& name, int& fd,
+                       std::string& temporaryPath) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t bits = seed ^ (counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull);
+        std::string temporary = ".vorlanthe-";
+        for (int i = 0; i < 6; ++i, bits /= 62) temporary += kLetters[bits % 62];
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temporaryPath = joinPath(folderPath, temporary);
+            struct stat existing {};
+            const bool exists = ::fstatat(folder, name.c_str(), &existing, 0) == 0;
+            ::fchmod(fd, exists ? (existing.st_mode & 07777) : kModeForNewFile);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    }
+    return false;
+}
+
+bool createNewFileIn(int folder, const std::string& name, int& fd) {
+    fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd >= 0;
+}
+
+bool replaceFileIn(int folder, const std::string& temporaryName, const std::string& name) {
+    return ::renameat(folder, temporaryName.c_str(), folder, name.c_str()) == 0;
+}
+
+void removeFileIn(int folder, const std::string& name) { ::unlinkat(folder, name.c_str(), 0); }
+
+bool entryIdentityIn(int folder, const std::string& name, FileIdentity& identity) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    identity = identityOf(info);
+    return true;
+}
 
 }  // namespace vorlanthe

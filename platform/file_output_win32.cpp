@@ -84,4 +84,24 @@ bool replaceFile(const std::string& temporaryPath, const std::string& path) {
 
 void removeFile(const std::string& path) { _wunlink(wideOf(path).c_str()); }
 
+bool entryIdentity(const std::string& path, FileIdentity& identity) {
+    const PathFacts facts = inspectPath(path);
+    if (facts.kind == PathKind::Missing) return false;
+    identity = facts.identity;
+    return true;
+}
+
+// Files go by path here: the output's folders are checked as the plan makes them,
+// and what an output replaces is checked by file index as it is put in place.
+int openFolderBelow(const std::string&, const std::string&) {
+    errno = ENOSYS;
+    return -1;
+}
+void closeFolder(int) {}
+bool createTemporaryIn(int, const std::string&, const std::string&, int&, std::string&) { return false; }
+bool createNewFileIn(int, const std::string&, int&) { return false; }
+bool replaceFileIn(int, const std::string&, const std::string&) { return false; }
+void removeFileIn(int, const std::string&) {}
+bool entryIdentityIn(int, const std::string&, FileIdentity&) { return false; }
+
 }  // namespace vorlanthe

@@ -119,12 +119,12 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThre
 void limitTrackEncodingForTesting(std::size_t bytes) { gEncodingLimit = bytes; }
 
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const TrackRewrites& rewrites,
-              EncodingThreads threads) {
+              EncodingThreads threads, const GuardedOutput* guarded) {
     namespace msg = write_messages;
     if (!rewrites) setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
     OutputFile file;
-    if (!file.open(path)) {
+    if (!file.open(path, guarded)) {
         writeProblemLine(msg::kOpenFailed, FileSide::Output, file.systemError());
         return -1;
     }
@@ -132,6 +132,10 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     CountingSink<OutputFile> counted{file, written};
     if (emitSong(song, counted, rewrites, threads) != 0) return -1;
     if (!file.commit()) {
+        if (file.refusal() != nullptr) {
+            writeProblemBytesLine(consoleText(file.refusal()) + shownPath(file.refusedFor()), FileSide::Output, "");
+            return -1;
+        }
         // A failed close loses buffered data just as a failed write would.
         writeProblemLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed, FileSide::Output,
                          file.systemError());

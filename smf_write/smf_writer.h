@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_guard.h"
 #include "song/event_rewrite.h"
 #include "song/song.h"
 
@@ -21,8 +22,11 @@ namespace vorlanthe {
 // this one writes (the bytes are the same); for a run that converts one file at
 // a time, not for one of several converting at once.
 enum class EncodingThreads { One, UpToTwo };
+// A batch's output comes with the run's guard (see OutputFile::open); a refusal
+// prints the guard's line, naming the other file.
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr,
-              const TrackRewrites& rewrites = {}, EncodingThreads threads = EncodingThreads::One);
+              const TrackRewrites& rewrites = {}, EncodingThreads threads = EncodingThreads::One,
+              const GuardedOutput* guarded = nullptr);
 
 // The same file's bytes in memory, with the same console lines on failure.
 int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites = {},

@@ -339,6 +339,29 @@ class Batch(unittest.TestCase):
             left = [name for _, _, names in os.walk(out) for name in names if name.startswith(".vorlanthe")]
             self.assertEqual(left, [], round_)
 
+    def test_an_output_folder_swapped_for_a_link_is_not_followed(self):
+        # Planned outputs out/sub/b.mid; while the first, large file converts,
+        # out/sub is replaced by a link to the inputs' in/sub. b.mid's output must
+        # not land there, let alone replace b.mid.
+        inputs, out = self.path("in"), self.path("out")
+        write(os.path.join(inputs, "a.mid"), smf(bytes.fromhex("00903C64 003C00") * 3000000 + b"\x00\xff\x2f\x00"))
+        write(os.path.join(inputs, "sub", "b.mid"), read(EXAMPLE))
+        process = subprocess.Popen([PROGRAM, "-o", out, inputs], stderr=subprocess.PIPE,
+                                   env=dict(os.environ, LANG="C.UTF-8"))
+        deadline = time.time() + 60
+        while not os.path.isdir(os.path.join(out, "sub")) and time.time() < deadline:
+            time.sleep(0.001)
+        os.rmdir(os.path.join(out, "sub"))
+        os.symlink(os.path.join(inputs, "sub"), os.path.join(out, "sub"))
+        err = process.communicate(timeout=120)[1].decode()
+        self.assertEqual(process.returncode, 2, err[-500:])
+        self.assertEqual(read(os.path.join(inputs, "sub", "b.mid")), read(EXAMPLE))
+        self.assertEqual(sorted(os.listdir(os.path.join(inputs, "sub"))), ["b.mid"])
+        # The link is not opened as a folder: ENOTDIR or ELOOP, as the system tells it.
+        self.assertRegex(err, "File Openできなかった\n  output: " + re.escape(os.path.join(out, "sub", "b.mid")) +
+                         ": (Not a directory|Too many levels of symbolic links)\n")
+        self.assertEqual(counts(err), (1, 0, 1, 0))
+
 
 if __name__ == "__main__":
     PROGRAM, EXAMPLE, SCRATCH = sys.argv[1:4]

@@ -50,4 +50,17 @@ tr -d '\r' < console.txt | tail -n 1 | grep -q "^batch: 3 in full, 0 partial, 0 
   { echo "second batch:"; cat console.txt; exit 1; }
 cmp ascii_.mid "tree/ピアノ/🎵_.kar"
 passed=$((passed + 1))
+# Two names that a case-insensitive folder takes for one: the plan folds ASCII
+# letters only, so É.mid and é.mid both go to out-folded; the second output must
+# not replace the first, and fails naming it.
+mkdir folded
+cp "$example" folded/É.mid
+cp "$example" folded/é.mid
+status=0
+wine "$program" -q -o out-folded folded 2> console.txt || status=$?
+[ "$status" -eq 2 ] || { echo "folded names: exit status $status"; cat console.txt; exit 1; }
+tr -d '\r' < console.txt | grep -q "^not converted: its output is that of folded" ||
+  { echo "folded names: no refusal"; cat console.txt; exit 1; }
+[ "$(ls out-folded | wc -l)" -eq 1 ] && cmp ascii_.mid out-folded/* || { echo "folded names:"; ls -la out-folded; exit 1; }
+passed=$((passed + 1))
 echo "windows file names ($LANG): $passed passed, 0 failed"

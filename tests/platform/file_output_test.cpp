@@ -2,12 +2,16 @@
 // that does not exist yet is written directly, and removed again on failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "platform/file_output.h"
+#include "platform/file_system.h"
 #include "support/smf_bytes.h"
 #include "support/temp_dir.h"
 
@@ -108,3 +112,48 @@ TEST(OutputFile, ALargeOutputKeepsNoBlocksPastItsEnd) {
     EXPECT_LE(static_cast<std::uint64_t>(info.st_blocks) * 512, expected.size() + (64u << 10));
 }
 #endif
+
+// A batch's guard checks what an output replaces as it is put in place: a plan
+// cannot see two names that a case-insensitive folder takes for one, nor a file
+// that turned into an input's link since.
+TEST(GuardedOutputFile, NeverReplacesAnInputOrAnEarlierOutputOfTheRun) {
+    test::TempDir dir;
+    for (const bool withoutTemporary : {false, true}) {
+        if (withoutTemporary) refuseTemporaryFilesForTesting(true);
+        test::writeFile(dir.file("input.mid"), kEarlier);
+        OutputGuard guard(dir.path());
+        guard.addInput(inspectPath(dir.file("input.mid")).identity, "music/input.mid");
+
+        // Where an input stands the output is refused, whatever its name.
+        const GuardedOutput first{&guard, "music/first.mid"};
+        OutputFile file;
+        if (!withoutTemporary) {
+            ASSERT_TRUE(file.open(dir.file("input.mid"), &first));
+            ASSERT_TRUE(file.write(kNew.data(), kNew.size()));
+            EXPECT_FALSE(file.commit());
+            EXPECT_STREQ(file.refusal(), output_guard_messages::kReplacesInput);
+            EXPECT_EQ(file.refusedFor(), "music/input.mid");
+            EXPECT_EQ(test::fileHex(dir.file("input.mid")), test::toHex(kEarlier));
+        }
+
+        // An output placed is known: another file's output at its place is refused.
+        ASSERT_TRUE(file.open(dir.file("out.mid"), &first));
+        ASSERT_TRUE(file.write(kNew.data(), kNew.size()));
+        ASSERT_TRUE(file.commit()) << withoutTemporary;
+        EXPECT_EQ(file.refusal(), nullptr);
+        const GuardedOutput second{&guard, "music/second.mid"};
+        OutputFile other;
+        if (other.open(dir.file("out.mid"), &second)) {  // without a temporary file, the open fails already
+            ASSERT_TRUE(other.write(kEarlier.data(), kEarlier.size()));
+            EXPECT_FALSE(other.commit());
+            EXPECT_STREQ(other.refusal(), output_guard_messages::kSameOutput);
+            EXPECT_EQ(other.refusedFor(), "music/first.mid");
+        }
+        EXPECT_EQ(test::fileHex(dir.file("out.mid")), test::toHex(kNew));
+        std::vector<std::string> left = dir.entries();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"input.mid", "out.mid"})) << withoutTemporary;
+        std::remove(dir.file("out.mid").c_str());
+        refuseTemporaryFilesForTesting(false);
+    }
+}
