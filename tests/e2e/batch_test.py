@@ -348,8 +348,9 @@ class Batch(unittest.TestCase):
         write(os.path.join(inputs, "sub", "b.mid"), read(EXAMPLE))
         process = subprocess.Popen([PROGRAM, "-o", out, inputs], stderr=subprocess.PIPE,
                                    env=dict(os.environ, LANG="C.UTF-8"))
+        # Once the first output is being written, the plan is made.
         deadline = time.time() + 60
-        while not os.path.isdir(os.path.join(out, "sub")) and time.time() < deadline:
+        while not temporary_files(out) and process.poll() is None and time.time() < deadline:
             time.sleep(0.001)
         os.rmdir(os.path.join(out, "sub"))
         os.symlink(os.path.join(inputs, "sub"), os.path.join(out, "sub"))
