@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +35,7 @@ std::atomic<int> gAsked{0};
 // and the handler waits for them to be registered before it removes what is.
 std::atomic<bool> gEnding{false};
 std::atomic<int> gCreating{0};
+constexpr int kMostWaitsForCreation = 2000;  // milliseconds
 static_assert(std::atomic<int>::is_always_lock_free, "the handler waits on the count without a lock");
 
 extern "C" void onInterrupt(int signalNumber) {
@@ -46,7 +48,11 @@ extern "C" void onInterrupt(int signalNumber) {
     gEnding.store(true);
     // Creation holds interrupts back on its own thread, so this is another one,
     // which sees a file created before the flag was seen once it is registered.
-    while (gCreating.load() != 0) {
+    // Bounded: should a creator wait on something this thread holds (a lock of
+    // the allocator it was interrupted in), ending beats waiting for ever.
+    for (int waited = 0; gCreating.load() != 0 && waited < kMostWaitsForCreation; ++waited) {
+        struct timespec millisecond {0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
     }
     gReaders.fetch_add(1);
     const int slots = gSlotsTaken.load();
