@@ -89,8 +89,10 @@ bool OutputFile::holdFolder() {
     if (guarded_ == nullptr || guarded_->guard->outputRoot().empty()) return true;
     const std::string& root = guarded_->guard->outputRoot();
     const std::size_t nameStart = fileNameStart(path_);
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
     if (path_.compare(0, root.size(), root) != 0 || nameStart <= root.size()) return true;
-    const std::size_t below = path_[root.size()] == '/' || path_[root.size()] == '\\' ? root.size() + 1 : root.size();
+    if (!isSeparator(root.back()) && !isSeparator(path_[root.size()])) return true;  // "outer/" is not below "out"
+    const std::size_t below = isSeparator(path_[root.size()]) ? root.size() + 1 : root.size();
     folder_ = openFolderBelow(root, path_.substr(below, nameStart > below ? nameStart - below : 0));
     if (folder_ < 0) {
         if (errno == ENOSYS) return true;  // files go by path here
