@@ -22,7 +22,8 @@ int interruptAsked();  // 0 while none came
 // Holds the interrupt signals back on the calling thread while it lives (they
 // arrive when it ends), so that a file created and then registered for removal is
 // never left between the two. Threads started meanwhile keep them held for good,
-// which leaves every interrupt to the thread that started them.
+// which leaves every interrupt to the thread that started them. Holds may nest on
+// one thread: the outermost lets the signals through again.
 class InterruptsHeld {
 public:
     InterruptsHeld();

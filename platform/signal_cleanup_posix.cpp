@@ -123,17 +123,22 @@ bool CreatingFileToRemove::processEnding() const { return gEnding.load(); }
 
 namespace {
 
+// The mask before the outermost hold of this thread, and how many holds it has.
 thread_local sigset_t tHeldFrom;
+thread_local int tHolds = 0;
 
 }  // namespace
 
 InterruptsHeld::InterruptsHeld() {
+    if (tHolds++ != 0) return;
     sigset_t interrupts;
     sigemptyset(&interrupts);
     for (int signalNumber : kSignals) sigaddset(&interrupts, signalNumber);
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &tHeldFrom);
 }
 
-InterruptsHeld::~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &tHeldFrom, nullptr); }
+InterruptsHeld::~InterruptsHeld() {
+    if (--tHolds == 0) ::pthread_sigmask(SIG_SETMASK, &tHeldFrom, nullptr);
+}
 
 }  // namespace vorlanthe
