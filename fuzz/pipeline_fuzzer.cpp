@@ -91,10 +91,10 @@ void checkReadBack(Song& song) {
 // Runs of channel events are decoded straight from memory; event by event they
 // must give the same Song.
 void checkChannelRuns(const std::uint8_t* data, std::size_t size) {
-    allowChannelRunsForTesting(false);
+    ReadOptions oneByOne;
+    oneByOne.channelRuns = false;
     Song expected;
-    const int expectedResult = readSongFromBytes(expected, data, size);
-    allowChannelRunsForTesting(true);
+    const int expectedResult = readSongFromBytes(expected, data, size, {}, oneByOne);
     Song got;
     if (readSongFromBytes(got, data, size) != expectedResult || test::songText(got) != test::songText(expected)) {
         std::fprintf(stderr, "channel runs decode differently from events one by one\n");

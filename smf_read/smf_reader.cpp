@@ -49,14 +49,14 @@ bool readChunkHeader(ByteCursor& in, const char* id, const char* cutLine, const 
     return true;
 }
 
-int readTrackChunks(ByteCursor& in, Song& song, std::uint16_t trackCount, ChannelSplit* split) {
+int readTrackChunks(ByteCursor& in, Song& song, std::uint16_t trackCount, ChannelSplit* split, bool channelRuns) {
     namespace msg = read_messages;
     for (std::uint16_t i = 0; i < trackCount; ++i) {
         writeInfoPiece("; Track " + std::to_string(i) + "\t");
         std::uint32_t chunkLength = 0;
         if (!readChunkHeader(in, "MTrk", msg::kTrackHeaderRead, msg::kNotMtrk, chunkLength)) return -1;
         writeInfoLine("Track Data Size " + std::to_string(chunkLength) + " byte.");
-        if (readTrackEvents(in, song, chunkLength, split) != 0) return -1;
+        if (readTrackEvents(in, song, chunkLength, split, channelRuns) != 0) return -1;
     }
     return 0;
 }
@@ -93,10 +93,12 @@ int readSongFromCursor(Song& song, ByteCursor& in, std::size_t size, const ReadO
     // (untouched memory costs nothing) so the arena never moves while it fills.
     reservePayloadBytes(song, size);
 
-    if (!options.splitFormat0ByChannel || format != 0) return readTrackChunks(in, song, trackCount, nullptr);
+    if (!options.splitFormat0ByChannel || format != 0) {
+        return readTrackChunks(in, song, trackCount, nullptr, options.channelRuns);
+    }
     ChannelSplit split;
     startChannelSplit(song, split);
-    const int result = readTrackChunks(in, song, trackCount, &split);
+    const int result = readTrackChunks(in, song, trackCount, &split, options.channelRuns);
     finishChannelSplit(song, split);  // what was read before a failure too
     return result;
 }

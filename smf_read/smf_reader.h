@@ -18,6 +18,9 @@ struct ReadOptions {
     // result, the Song and the console lines are those of reading it whole first
     // (lines wait until the reading has ended well; a read error fails the open).
     bool readInBackground = false;
+    // Runs of channel events are decoded straight from memory; false decodes every
+    // event through the cursor (their slow twin, for the tests and the fuzzer).
+    bool channelRuns = true;
 };
 
 // Reads the file at path into the Song, tracing its structure on the console.

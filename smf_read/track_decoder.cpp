@@ -159,8 +159,6 @@ void skipSystemMessageData(ByteCursor& in, std::uint8_t status) {
     }
 }
 
-bool gChannelRuns = true;
-
 // The most bytes a channel event takes in a run: a delta time of up to four
 // bytes, the status and two data bytes; a run stops this far before the end of
 // the bytes, so that it never reads past them.
@@ -244,9 +242,7 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
 
 }  // namespace
 
-void allowChannelRunsForTesting(bool allow) { gChannelRuns = allow; }
-
-int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, ChannelSplit* split) {
+int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, ChannelSplit* split, bool channelRuns) {
     DecoderState state;
     state.current = makeTrack(song);
     state.split = split;
@@ -258,7 +254,7 @@ int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, Chann
 
     while (static_cast<std::int32_t>(in.position) < chunkEnd) {
         releaseConsumedBytes(in);
-        if (gChannelRuns) {
+        if (channelRuns) {
             decodeChannelRun(in, state, chunkEnd);
             if (static_cast<std::int32_t>(in.position) >= chunkEnd) break;
             releaseConsumedBytes(in);

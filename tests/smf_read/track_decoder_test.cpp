@@ -26,13 +26,14 @@ struct Decoded {
 
 // Decodes the bytes as one chunk into a Song in the given mode; the declared
 // length is the byte count unless given.
-Decoded decode(const test::Bytes& bytes, std::int64_t declared = -1, TimeMode mode = TimeMode::Delta) {
+Decoded decode(const test::Bytes& bytes, std::int64_t declared = -1, TimeMode mode = TimeMode::Delta,
+               bool channelRuns = true) {
     test::ConsoleCapture console;
     Song song;
     setTimeMode(song, mode);
     ByteCursor in = makeCursor(bytes.data(), bytes.size());
     const auto length = static_cast<std::uint32_t>(declared < 0 ? bytes.size() : declared);
-    const int result = readTrackEvents(in, song, length);
+    const int result = readTrackEvents(in, song, length, nullptr, channelRuns);
     return {result, test::songText(song), console.text(), in.position};
 }
 
@@ -305,9 +306,7 @@ TEST(ReadTrackEvents, RunsOfChannelEventsDecodeAsOneByOne) {
             const test::Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
             for (const std::int64_t declared : {std::int64_t{-1}, static_cast<std::int64_t>(cut / 3),
                                                 static_cast<std::int64_t>(cut) + 5}) {
-                allowChannelRunsForTesting(false);
-                const Decoded expected = decode(bytes, declared);
-                allowChannelRunsForTesting(true);
+                const Decoded expected = decode(bytes, declared, TimeMode::Delta, false);
                 const Decoded runs = decode(bytes, declared);
                 ASSERT_EQ(runs.tracks, expected.tracks) << seed << " " << cut << " " << declared;
                 ASSERT_EQ(runs.console, expected.console) << seed;
