@@ -165,11 +165,9 @@ bool OutputFile::commit() {
 }
 
 bool OutputFile::placeGuarded() {
-    const std::string name = folder_ >= 0 ? name_ : path_;
     const auto existing = [&](FileIdentity& identity) {
-        // Written in place, the file standing there is this one.
-        if (direct_) return false;
-        return folder_ >= 0 ? entryIdentityIn(folder_, name_, identity) : entryIdentity(path_, identity);
+        // Written in place, the file standing there is this one: nothing to refuse.
+        return !direct_ && identityAtOutput(identity);
     };
     const auto place = [&](FileIdentity& identity) {
         if (!direct_) {
@@ -180,18 +178,17 @@ bool OutputFile::placeGuarded() {
                 return false;
             }
         }
-        if (!(folder_ >= 0 ? entryIdentityIn(folder_, name_, identity) : entryIdentity(path_, identity))) {
-            identity = FileIdentity{};
-        }
+        if (!identityAtOutput(identity)) identity = FileIdentity{};
         return true;
     };
     const OutputGuard::Placement placement = guarded_->guard->placeOutput(guarded_->inputPath, existing, place);
-    if (placement.refusal != nullptr) {
-        refusal_ = placement.refusal;
-        refusedFor_ = placement.otherPath;
-        if (direct_) removeTemporary();
-    }
+    refusal_ = placement.refusal;
+    refusedFor_ = placement.otherPath;
     return placement.placed;
+}
+
+bool OutputFile::identityAtOutput(FileIdentity& identity) const {
+    return folder_ >= 0 ? entryIdentityIn(folder_, name_, identity) : entryIdentity(path_, identity);
 }
 
 std::string OutputFile::temporaryNameIn() const { return temporaryPath_.substr(fileNameStart(temporaryPath_)); }

@@ -49,6 +49,8 @@ private:
     bool holdFolder();
     bool createTemporary();
     bool placeGuarded();
+    // What stands at the output's path now, a link itself rather than what it names.
+    bool identityAtOutput(FileIdentity& identity) const;
     void removeTemporary();
     std::string temporaryNameIn() const;
 
