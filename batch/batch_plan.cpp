@@ -4,12 +4,11 @@
 #include <set>
 
 #include "batch/folder_walk.h"
-#include "cli/output_path.h"
+#include "convert/output_path.h"
 #include "platform/file_system.h"
 #include "platform/output_guard.h"
 #include "platform/path_rules.h"
-#include "smf_read/read_messages.h"
-#include "smf_write/write_messages.h"
+#include "messages/shared_messages.h"
 
 namespace vorlanthe {
 
@@ -46,7 +45,7 @@ void fail(BatchFile& file, const char* problem, FileSide side, const std::string
 
 class Planner {
 public:
-    explicit Planner(const RunSettings& settings) : settings_(settings) {}
+    explicit Planner(const BatchSettings& settings) : settings_(settings) {}
 
     BatchPlan plan() {
         if (settings_.hasOutDir) {
@@ -64,7 +63,7 @@ private:
         if (facts.kind != PathKind::Folder) {
             BatchFile& file = add(path, fileNameOf(path));
             // A pipe or device would be read until it ends, if ever.
-            if (facts.kind == PathKind::Other) fail(file, read_messages::kOpenFailed, FileSide::Input, kNotRegular);
+            if (facts.kind == PathKind::Other) fail(file, shared_messages::kOpenFailed, FileSide::Input, kNotRegular);
             return;
         }
         WalkRules rules;
@@ -75,13 +74,13 @@ private:
         int error = 0;
         if (!walkFolder(path, rules, walk, error)) {
             BatchFile& file = add(path, "");
-            fail(file, read_messages::kOpenFailed, FileSide::Input, systemErrorText(error));
+            fail(file, shared_messages::kOpenFailed, FileSide::Input, systemErrorText(error));
             return;
         }
         for (const FoundFile& found : walk.files) {
             BatchFile& file = add(found.path, found.relativePath);
             if (found.unreadable != 0) {
-                fail(file, read_messages::kOpenFailed, FileSide::Input, systemErrorText(found.unreadable));
+                fail(file, shared_messages::kOpenFailed, FileSide::Input, systemErrorText(found.unreadable));
             }
         }
         plan_.ownOutputsSkipped += walk.ownOutputsSkipped;
@@ -99,7 +98,7 @@ private:
             const std::string folder = folderOf(file.outputPath);
             int error = outDirError_;
             if (!outDirMade_ || (madeFolders_.count(folder) == 0 && !makeFolders(folder, error))) {
-                fail(file, write_messages::kOpenFailed, FileSide::Output, systemErrorText(error));
+                fail(file, shared_messages::kOpenFailed, FileSide::Output, systemErrorText(error));
             } else {
                 madeFolders_.insert(folder);
             }
@@ -171,7 +170,7 @@ private:
         return true;
     }
 
-    const RunSettings& settings_;
+    const BatchSettings& settings_;
     BatchPlan plan_;
     bool outDirMade_ = false;
     int outDirError_ = 0;
@@ -182,6 +181,6 @@ private:
 
 }  // namespace
 
-BatchPlan planBatch(const RunSettings& settings) { return Planner(settings).plan(); }
+BatchPlan planBatch(const BatchSettings& settings) { return Planner(settings).plan(); }
 
 }  // namespace vorlanthe

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "batch/batch_settings.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -39,6 +39,6 @@ struct BatchPlan {
 // Walks the folders among settings.paths, names every output (creating the output
 // folders they need), and fails every file whose output would replace an input of
 // the run or the output of an earlier file, comparing files, not spellings.
-BatchPlan planBatch(const RunSettings& settings);
+BatchPlan planBatch(const BatchSettings& settings);
 
 }  // namespace vorlanthe

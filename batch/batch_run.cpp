@@ -11,7 +11,8 @@
 
 #include "batch/batch_plan.h"
 #include "batch/batch_summary.h"
-#include "cli/pipeline.h"
+#include "convert/convert_file.h"
+#include "messages/shared_messages.h"
 #include "platform/console.h"
 #include "platform/output_guard.h"
 #include "platform/signal_cleanup.h"
@@ -20,18 +21,20 @@ namespace vorlanthe {
 
 namespace {
 
+using shared_messages::kBanner;
+
 const char kNoMidiFile[] = "no MIDI file found";
 const char kInterrupted[] = "interrupted: the files not begun were left as they were";
 
 struct FileResult {
     BatchFile::Verdict verdict = BatchFile::Verdict::Fail;
-    int status = kExitNoOutput;
+    ExitStatus status = ExitStatus::NoOutput;
     RunReport report;
     std::string console;  // its lines, printed in turn
 };
 
 // One planned file: the line naming it, then its conversion or what stops it.
-FileResult processFile(const RunSettings& settings, const BatchFile& file, std::size_t number, std::size_t total,
+FileResult processFile(const RunPlan& plan, const BatchFile& file, std::size_t number, std::size_t total,
                        OutputGuard& guard) {
     FileResult result;
     result.verdict = file.verdict;
@@ -39,12 +42,12 @@ FileResult processFile(const RunSettings& settings, const BatchFile& file, std::
     const std::string header =
         consoleText("[" + std::to_string(number) + "/" + std::to_string(total) + "] ") + shownPath(file.inputPath);
     // Quiet, a file is named only when something is said about it.
-    if (settings.quiet) context.pendingHeader = header + "\n";
+    if (plan.settings.quiet) context.pendingHeader = header + "\n";
     const FileContextScope scope(&context);
     writeInfoBytesLine(header);
     switch (file.verdict) {
         case BatchFile::Verdict::Convert:
-            result.status = convertOneFile(settings, file.inputPath, file.outputPath, result.report, &guard);
+            result.status = convertFile(plan, file.inputPath, file.outputPath, result.report, &guard);
             break;
         case BatchFile::Verdict::Skip: writeInfoBytesLine(consoleText(file.problem) + shownPath(file.otherPath)); break;
         case BatchFile::Verdict::Fail:
@@ -65,12 +68,12 @@ void count(BatchTally& tally, const FileResult& result) {
 
 // The file with its lines gathered, to go out in one write when it is done (a
 // write per line costs a fifth of the time on small files).
-FileResult processGathered(const RunSettings& settings, const BatchPlan& plan, std::size_t i, OutputGuard& guard) {
+FileResult processGathered(const RunPlan& run, const BatchPlan& plan, std::size_t i, OutputGuard& guard) {
     std::string console;
     captureThreadConsole(&console);
     FileResult result;
     try {
-        result = processFile(settings, plan.files[i], i + 1, plan.files.size(), guard);
+        result = processFile(run, plan.files[i], i + 1, plan.files.size(), guard);
     } catch (...) {
         // Out of memory outside the conversion, for the lines themselves.
         result.verdict = BatchFile::Verdict::Fail;
@@ -81,9 +84,9 @@ FileResult processGathered(const RunSettings& settings, const BatchPlan& plan, s
 }
 
 // Files one after another on this thread.
-void convertInTurn(const RunSettings& settings, const BatchPlan& plan, OutputGuard& guard, BatchTally& tally) {
+void convertInTurn(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard, BatchTally& tally) {
     for (std::size_t i = 0; i < plan.files.size() && interruptAsked() == 0; ++i) {
-        const FileResult result = processGathered(settings, plan, i, guard);
+        const FileResult result = processGathered(run, plan, i, guard);
         writeConsoleBytes(result.console);
         count(tally, result);
     }
@@ -93,8 +96,8 @@ void convertInTurn(const RunSettings& settings, const BatchPlan& plan, OutputGua
 // prints each file's lines as soon as every earlier file's are out.
 class Workers {
 public:
-    Workers(const RunSettings& settings, const BatchPlan& plan, OutputGuard& guard)
-        : settings_(settings), plan_(plan), guard_(guard), results_(plan.files.size()), done_(plan.files.size(), false) {}
+    Workers(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard)
+        : run_(run), plan_(plan), guard_(guard), results_(plan.files.size()), done_(plan.files.size(), false) {}
 
     void run(unsigned threads, BatchTally& tally) {
         std::vector<std::thread> workers;
@@ -123,7 +126,7 @@ private:
         while (!stop_ && interruptAsked() == 0) {
             const std::size_t i = next_++;
             if (i >= results_.size()) return;
-            FileResult result = processGathered(settings_, plan_, i, guard_);
+            FileResult result = processGathered(run_, plan_, i, guard_);
             const std::lock_guard<std::mutex> lock(mutex_);
             results_[i] = std::move(result);
             done_[i] = true;
@@ -149,7 +152,7 @@ private:
         count(tally, result);
     }
 
-    const RunSettings& settings_;
+    const RunPlan& run_;
     const BatchPlan& plan_;
     OutputGuard& guard_;
     std::vector<FileResult> results_;
@@ -168,7 +171,7 @@ unsigned threadsFor(unsigned jobs, std::size_t files) {
 
 }  // namespace
 
-int runBatch(const RunSettings& settings) {
+ExitStatus runBatch(const BatchSettings& settings) {
     const auto started = std::chrono::steady_clock::now();
     writeInfoLine(kBanner);
     // The first interrupt lets the files begun finish, then the summary.
@@ -186,16 +189,16 @@ int runBatch(const RunSettings& settings) {
     if (interruptAsked() != 0) {
         // Stopped while the folders were walked: nothing begun.
     } else if (threads > 1) {
-        Workers(settings, plan, guard).run(threads, tally);
+        Workers(planRun(settings, RunShape::BatchAtOnce), plan, guard).run(threads, tally);
     } else {
-        convertInTurn(settings, plan, guard, tally);
+        convertInTurn(planRun(settings, RunShape::BatchInTurn), plan, guard, tally);
     }
     const int interrupt = interruptAsked();
     if (interrupt != 0) writeConsoleLine(kInterrupted);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
     writeConsoleLine(summaryLine(tally, seconds.count()));
-    if (interrupt != 0) return 128 + interrupt;
-    return plan.files.empty() ? kExitNoOutput : batchExitStatus(tally);
+    if (interrupt != 0) return interruptedBy(interrupt);
+    return plan.files.empty() ? ExitStatus::NoOutput : batchExitStatus(tally);
 }
 
 }  // namespace vorlanthe

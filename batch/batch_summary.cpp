@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
-#include "cli/pipeline.h"
 
 namespace vorlanthe {
 
-void countConverted(BatchTally& tally, int status, const RunReport& report) {
-    if (status == kExitSuccess) {
+void countConverted(BatchTally& tally, ExitStatus status, const RunReport& report) {
+    if (status == ExitStatus::Success) {
         ++tally.full;
-    } else if (status == kExitPartial) {
+    } else if (status == ExitStatus::Partial) {
         ++tally.partial;
     } else {
         ++tally.failed;
@@ -31,10 +30,10 @@ std::string summaryLine(const BatchTally& tally, double seconds) {
     return line + time;
 }
 
-int batchExitStatus(const BatchTally& tally) {
-    if (tally.failed != 0) return kExitNoOutput;
-    if (tally.partial != 0) return kExitPartial;
-    return kExitSuccess;
+ExitStatus batchExitStatus(const BatchTally& tally) {
+    if (tally.failed != 0) return ExitStatus::NoOutput;
+    if (tally.partial != 0) return ExitStatus::Partial;
+    return ExitStatus::Success;
 }
 
 }  // namespace vorlanthe

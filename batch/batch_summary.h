@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/run_report.h"
+#include "convert/exit_status.h"
+#include "convert/run_report.h"
 
 namespace vorlanthe {
 
@@ -20,7 +21,7 @@ struct BatchTally {
 };
 
 // Counts a converted file by its exit status.
-void countConverted(BatchTally& tally, int status, const RunReport& report);
+void countConverted(BatchTally& tally, ExitStatus status, const RunReport& report);
 
 // "batch: 3 in full, 1 partial, 1 failed, 2 skipped; 5400 bytes in, 2100 out,
 // 61.1% smaller; 0.04 s"
@@ -28,6 +29,6 @@ std::string summaryLine(const BatchTally& tally, double seconds);
 
 // 0 when every file converted in full (skipped ones aside), 1 when any was
 // partial and none failed, 2 when any failed.
-int batchExitStatus(const BatchTally& tally);
+ExitStatus batchExitStatus(const BatchTally& tally);
 
 }  // namespace vorlanthe

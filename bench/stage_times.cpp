@@ -1,15 +1,12 @@
 // Times each stage of a default run on one file, in process, console silenced:
-// reading, each pass as runPasses applies it, writing.
+// reading, each pass as the run applies it, writing, giving the Song back.
 //   stage_times FILE.mid
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "cli/pipeline.h"
+#include "convert/conversion.h"
 #include "platform/console.h"
-#include "smf_read/smf_reader.h"
-#include "smf_write/smf_writer.h"
 
 namespace {
 
@@ -31,24 +28,28 @@ int main(int argc, char** argv) {
     using namespace vorlanthe;
     setConsoleSink([](std::string_view) {});
     const std::string path = argv[1];
+    const std::string output = path + ".stage_times.mid";
     Stopwatch watch;
-    auto owned = std::make_unique<Song>();
-    Song& song = *owned;
-    setTimeMode(song, TimeMode::Absolute);  // as the program reads
-    ReadOptions options;
-    options.splitFormat0ByChannel = true;  // as a default run reads
-    options.readInBackground = true;
-    readSong(song, path, nullptr, options);
-    watch.lap("readSong");
     std::uint64_t events = 0;
-    for (const Track& track : song.tracks) events += track.count;
-    TrackRewrites rewrites;  // as the program runs: the time base in the writer's walk
-    runPasses(song, RunSettings{}, [&watch](const char* pass) { watch.lap(pass); }, nullptr, &rewrites);
-    writeSong(song, path + ".stage_times.mid", nullptr, rewrites, EncodingThreads::UpToTwo);
-    watch.lap("writeSong");
-    owned.reset();
+    // The program's default run on one file, each end timed as it finishes.
+    const ReadStep read = [&](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
+        const int result = readSong(song, path, &bytesRead, options);
+        watch.lap("readSong");
+        for (const Track& track : song.tracks) events += track.count;
+        return result;
+    };
+    SongDestination destination;
+    destination.write = [&](Song& song, const TrackRewrites& rewrites, EncodingThreads threads,
+                            std::uint64_t& bytesWritten) {
+        const int result = writeSong(song, output, &bytesWritten, rewrites, threads);
+        watch.lap("writeSong");
+        return result;
+    };
+    RunReport report;
+    convertSong(planRun(ConvertSettings{}, RunShape::SingleFile), read, destination, report,
+                [&watch](const char* pass) { watch.lap(pass); });
     watch.lap("release");
     std::printf("%llu events read\n", static_cast<unsigned long long>(events));
-    std::remove((path + ".stage_times.mid").c_str());
+    std::remove(output.c_str());
     return 0;
 }

@@ -1,8 +1,8 @@
-#include "cli/pipeline.h"
+#include "cli/program.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
     vorlanthe::setConsoleEncoding(vorlanthe::detectConsoleEncoding());
-    return vorlanthe::runVorlanthe(vorlanthe::programArguments(argc, argv));
+    return vorlanthe::exitCode(vorlanthe::runVorlanthe(vorlanthe::programArguments(argc, argv)));
 }

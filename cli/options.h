@@ -5,31 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_settings.h"
+
 namespace vorlanthe {
 
-constexpr std::uint16_t kNoFormatAsked = 65535;
-constexpr unsigned kMaxJobs = 256;
-
-struct RunSettings {
+// Everything a batch or a single conversion needs, and what only the command
+// line has: the request, the one input path of a plain run, a usage error.
+struct RunSettings : BatchSettings {
     enum class Request { Run, Help, Version, UsageError };
     Request request = Request::Run;
     bool hasInputPath = false;
-    std::string inputPath;
-    std::uint16_t formatOption = kNoFormatAsked;
-    std::uint16_t metaFlags = 3;
-    std::uint16_t targetDivision = 24;
-    bool dropRedundant = false;  // --drop-redundant
-    bool report = false;         // --report
-    bool quiet = false;          // --quiet, -q
-    // --max-shift: the timing budget in milliseconds that chooses the division
-    // instead of /T; negative when not asked for.
-    double maxShiftMs = -1;
-    // Every path argument in order; inputPath is the last, the one a plain run reads.
-    std::vector<std::string> paths;
-    bool batch = false;      // --batch, -b, or implied by --out-dir
-    bool hasOutDir = false;  // --out-dir, -o
-    std::string outDir;
-    unsigned jobs = 1;  // --jobs, -j: files at once; 0 for one per processor
+    std::string inputPath;  // the last of paths, the one a plain run reads
+    bool batch = false;     // --batch, -b, or implied by --out-dir
     std::string usageError;  // with Request::UsageError: what was wrong
 };
 

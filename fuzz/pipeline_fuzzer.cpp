@@ -5,9 +5,9 @@
 //
 // Besides crashes it looks for any disagreement between writer and reader: the
 // encoded result, read back, must give the same Song (as text); and for any
-// between the passes in place and the run as the program makes it (times read as
-// absolute, a format 0 file split as read, the time base in the writer's walk):
-// both must write the same bytes;
+// between the passes in place and the run as the program makes it (the in-memory
+// entry: times read as absolute, a format 0 file split as read, the time base in
+// the writer's walk): both must write the same bytes;
 // and reading with and without the runs of channel events must agree.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/pipeline.h"
+#include "convert/convert_bytes.h"
+#include "convert/run_passes.h"
 #include "platform/console.h"
 #include "smf_read/smf_reader.h"
 #include "smf_read/track_decoder.h"
@@ -102,23 +103,16 @@ void checkChannelRuns(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-// The run as the program makes it: times read as absolute, a format 0 file split
-// as read where the run splits it, the time base left to the writer's walk. Its
-// file must be the one the passes in place give.
-void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const RunSettings& settings, Song& inPlace) {
-    Song song;
-    setTimeMode(song, TimeMode::Absolute);
-    ReadOptions options;
-    options.splitFormat0ByChannel = settings.formatOption == kNoFormatAsked;
-    readSongFromBytes(song, data, size, {}, options);
-    TrackRewrites rewrites;
-    runPasses(song, settings, {}, nullptr, &rewrites);
+// The run as the program makes it, through the in-memory entry: its file must be
+// the one the passes in place give, written where that one is.
+void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const ConvertSettings& settings, int readResult,
+                       Song& inPlace) {
+    const ConvertedBytes converted = convertBytes(data, size, settings);
     std::vector<std::uint8_t> expected;
-    std::vector<std::uint8_t> got;
-    const int expectedResult = encodeSong(inPlace, expected);
-    if (encodeSong(song, got, rewrites) != expectedResult || got != expected) {
-        std::fprintf(stderr, "the run as written differs from the passes in place: %zu bytes, %zu\n", got.size(),
-                     expected.size());
+    const bool writes = encodeSong(inPlace, expected) == 0 && !(readResult != 0 && inPlace.tracks.empty());
+    if (converted.report.written != writes || (writes && converted.output != expected)) {
+        std::fprintf(stderr, "the run as written differs from the passes in place: %zu bytes, %zu\n",
+                     converted.output.size(), expected.size());
         std::abort();
     }
 }
@@ -128,7 +122,7 @@ void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const RunSett
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     setConsoleSink([](std::string_view) {});
-    RunSettings settings;
+    ConvertSettings settings;
     settings.formatOption = kFormats[data[0] & 3];
     settings.metaFlags = static_cast<std::uint16_t>(data[1] | ((data[0] & 0x10) ? 0x100 : 0));
     settings.targetDivision = kDivisions[data[2] & 7];
@@ -141,17 +135,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t limit = limited ? (data[2] >> 3) * 7u : static_cast<std::size_t>(-1);
 
     checkChannelRuns(data + 3, size - 3);
+    // The program's plan, every pass in place after a plain read: its twin.
+    RunPlan inPlace = planRun(settings, RunShape::InMemory);
+    inPlace.read = ReadOptions{};
+    inPlace.timeBaseInWriter = false;
     Song song;
-    readSongFromBytes(song, data + 3, size - 3);
+    const int readResult = readSongFromBytes(song, data + 3, size - 3);
     RunReport report;
-    runPasses(song, settings, {}, &report);
+    (void)runPasses(song, inPlace, &report);
     if (!(report.largestShiftMs >= 0)) {
         std::fprintf(stderr, "largest shift %f ms\n", report.largestShiftMs);
         std::abort();
     }
     setTimeMode(song, TimeMode::Delta);
     if (!limited) {
-        checkRunAsWritten(data + 3, size - 3, settings, song);
+        checkRunAsWritten(data + 3, size - 3, settings, readResult, song);
         checkReadBack(song);
         return 0;
     }

@@ -16,6 +16,10 @@ ConsoleSink gSink;
 bool gQuiet = false;
 thread_local FileContext* tContext = nullptr;
 thread_local std::string* tCapture = nullptr;
+thread_local const ThreadConsoleScope::Settings* tOwn = nullptr;
+
+ConsoleEncoding encodingNow() { return tOwn != nullptr ? tOwn->encoding : gEncoding; }
+bool quietNow() { return tOwn != nullptr ? tOwn->quiet : gQuiet; }
 
 void emit(std::string_view bytes) {
     if (tContext != nullptr && !tContext->pendingHeader.empty()) {
@@ -188,17 +192,18 @@ std::string cp932AsUtf8(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 void setConsoleEncoding(ConsoleEncoding encoding) { gEncoding = encoding; }
-ConsoleEncoding consoleEncoding() { return gEncoding; }
+ConsoleEncoding consoleEncoding() { return encodingNow(); }
 
 void setConsoleSink(ConsoleSink sink) { gSink = std::move(sink); }
 
 std::string consoleText(std::string_view utf8) {
-    if (gEncoding != ConsoleEncoding::Cp932) return std::string(utf8);
+    if (encodingNow() != ConsoleEncoding::Cp932) return std::string(utf8);
     return utf8ToCp932(utf8);
 }
 
 std::string shownFileText(const std::uint8_t* data, std::size_t size) {
-    if (gEncoding == ConsoleEncoding::Cp932) {
+    const ConsoleEncoding encoding = encodingNow();
+    if (encoding == ConsoleEncoding::Cp932) {
         // Many notation programs write UTF-8 text, which a code page 932 console
         // would show garbled: such text is converted. Code page 932 text is seldom
         // well-formed UTF-8 as well: most of its lead bytes (0x81 to 0x9F) cannot
@@ -210,7 +215,7 @@ std::string shownFileText(const std::uint8_t* data, std::size_t size) {
         }
         return escapeCp932(data, size);
     }
-    if (gEncoding == ConsoleEncoding::EightBit) return escapeAllButAscii(data, size);
+    if (encoding == ConsoleEncoding::EightBit) return escapeAllButAscii(data, size);
     if (isValidUtf8(data, size)) {
         return escapeUtf8Controls(std::string(reinterpret_cast<const char*>(data), size));
     }
@@ -237,21 +242,34 @@ void writeConsoleBytesLine(std::string bytes) {
 void setQuietConsole(bool quiet) { gQuiet = quiet; }
 
 void writeInfoLine(std::string_view utf8) {
-    if (!gQuiet) writeConsoleLine(utf8);
+    if (!quietNow()) writeConsoleLine(utf8);
 }
 
 void writeInfoPiece(std::string_view utf8) {
-    if (!gQuiet) writeConsolePiece(utf8);
+    if (!quietNow()) writeConsolePiece(utf8);
 }
 
 void writeInfoBytesLine(std::string bytes) {
-    if (!gQuiet) writeConsoleBytesLine(std::move(bytes));
+    if (!quietNow()) writeConsoleBytesLine(std::move(bytes));
 }
 
 void setFileContext(FileContext* context) { tContext = context; }
 
 void captureThreadConsole(std::string* buffer) { tCapture = buffer; }
 std::string* threadConsoleCapture() { return tCapture; }
+
+ThreadConsoleScope::ThreadConsoleScope(std::string& buffer, ConsoleEncoding encoding, bool quiet, FileContext* context)
+    : settings_{encoding, quiet}, outerSettings_(tOwn), outerCapture_(tCapture), outerContext_(tContext) {
+    tOwn = &settings_;
+    tCapture = &buffer;
+    tContext = context;
+}
+
+ThreadConsoleScope::~ThreadConsoleScope() {
+    tOwn = outerSettings_;
+    tCapture = outerCapture_;
+    tContext = outerContext_;
+}
 
 std::string systemErrorText(int systemError) { return std::generic_category().message(systemError); }
 

@@ -19,6 +19,10 @@ enum class ConsoleEncoding {
     EightBit,
 };
 
+// The process's console settings (encoding, quiet, sink) are set by the program
+// before any thread starts and are only read after; a thread with a console of
+// its own (ThreadConsoleScope) reads none of them.
+
 // Reads the encoding from the environment's locale; leaves the process in the "C"
 // locale, so that options are read by the classic rules.
 ConsoleEncoding detectConsoleEncoding();
@@ -96,5 +100,28 @@ std::string systemErrorText(int systemError);
 void captureThreadConsole(std::string* buffer);
 // Where the calling thread's console bytes go now: nullptr when out.
 std::string* threadConsoleCapture();
+
+// A console of the calling thread's own while it lives: its lines gathered in
+// buffer, in this encoding, quiet or not, naming this file context (or none),
+// whatever the process's settings are. What the thread had before comes back
+// when it ends, so that scopes nest.
+class ThreadConsoleScope {
+public:
+    ThreadConsoleScope(std::string& buffer, ConsoleEncoding encoding, bool quiet, FileContext* context);
+    ~ThreadConsoleScope();
+    ThreadConsoleScope(const ThreadConsoleScope&) = delete;
+    ThreadConsoleScope& operator=(const ThreadConsoleScope&) = delete;
+
+    struct Settings {
+        ConsoleEncoding encoding;
+        bool quiet;
+    };
+
+private:
+    Settings settings_;
+    const Settings* outerSettings_;
+    std::string* outerCapture_;
+    FileContext* outerContext_;
+};
 
 }  // namespace vorlanthe

@@ -1,9 +1,11 @@
 #pragma once
 // Console texts of the reader.
 
+#include "messages/shared_messages.h"
+
 namespace vorlanthe::read_messages {
 
-inline constexpr char kOpenFailed[] = "File Openできなかった";
+using shared_messages::kOpenFailed;
 inline constexpr char kStreamTooLong[] = "not read: a pipe or device longer than 256 MiB";
 inline constexpr char kFileHeaderRead[] = "File Header 読み込みでエラー";
 inline constexpr char kNotMthd[] = "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ";

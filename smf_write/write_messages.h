@@ -1,9 +1,11 @@
 #pragma once
 // Console texts of the writer.
 
+#include "messages/shared_messages.h"
+
 namespace vorlanthe::write_messages {
 
-inline constexpr char kOpenFailed[] = "File Openできなかった";
+using shared_messages::kOpenFailed;
 inline constexpr char kFileHeaderWrite[] = "File Header 出力でエラー";
 inline constexpr char kMainHeaderWrite[] = "Main Header 出力でエラー";
 inline constexpr char kTrackEncode[] = "トラックエンコードでエラー";

@@ -13,9 +13,8 @@ namespace {
 
 const std::vector<std::uint8_t> kSomeBytes{'M', 'T', 'h', 'd'};
 
-RunSettings batchOf(std::vector<std::string> paths, const std::string& outDir = "") {
-    RunSettings settings;
-    settings.batch = true;
+BatchSettings batchOf(std::vector<std::string> paths, const std::string& outDir = "") {
+    BatchSettings settings;
     settings.paths = std::move(paths);
     settings.hasOutDir = !outDir.empty();
     settings.outDir = outDir;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/pipeline.h"
-
 using namespace vorlanthe;
 
 TEST(BatchSummary, CountsLineAndExitStatus) {
@@ -28,11 +26,11 @@ TEST(BatchSummary, CountsLineAndExitStatus) {
         for (const int status : c.statuses) {
             RunReport report;
             report.bytesIn = 1000;
-            report.written = status != kExitNoOutput;
+            report.written = status != 2;
             report.bytesOut = report.written ? 400 : 0;
-            countConverted(tally, status, report);
+            countConverted(tally, static_cast<ExitStatus>(status), report);
         }
         EXPECT_EQ(summaryLine(tally, 1.5), c.line) << c.name;
-        EXPECT_EQ(batchExitStatus(tally), c.status) << c.name;
+        EXPECT_EQ(exitCode(batchExitStatus(tally)), c.status) << c.name;
     }
 }

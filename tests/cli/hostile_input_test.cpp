@@ -2,7 +2,8 @@
 // defined result, bounded work and no finding under the sanitizers.
 #include <gtest/gtest.h>
 
-#include "cli/pipeline.h"
+#include "cli/program.h"
+#include "convert/run_passes.h"
 #include "smf_read/smf_reader.h"
 #include "smf_write/track_encoder.h"
 #include "support/console_capture.h"
@@ -29,10 +30,14 @@ struct Outcome {
 Outcome runInMemory(const Bytes& file, std::uint16_t format = kNoFormatAsked) {
     test::ConsoleCapture console;
     Song song;
-    RunSettings settings;
+    ConvertSettings settings;
     settings.formatOption = format;
+    // Every pass in place, after a plain read.
+    RunPlan plan = planRun(settings, RunShape::InMemory);
+    plan.read = ReadOptions{};
+    plan.timeBaseInWriter = false;
     const int result = readSongFromBytes(song, file.data(), file.size());
-    runPasses(song, settings);
+    (void)runPasses(song, plan);
     std::size_t encoded = 0;
     for (const Track& track : song.tracks) {
         ByteStream out;
@@ -144,7 +149,7 @@ TEST(HostileInput, MoreTracksThanAHeaderCanCountWritesNothing) {
     test::TempDir dir;
     test::writeFile(dir.file("many.mid"), test::smfFile(1, 96, {body}));
     test::ConsoleCapture console;
-    EXPECT_EQ(runVorlanthe({dir.file("many.mid")}), kExitNoOutput);
+    EXPECT_EQ(runVorlanthe({dir.file("many.mid")}), ExitStatus::NoOutput);
     EXPECT_NE(console.text().find("変換中\nMain Header 出力でエラー\ndone.\n"), std::string::npos);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"many.mid"});
 }
@@ -157,7 +162,7 @@ TEST(HostileInput, FailedWriteAtEveryStepKeepsTheEarlierOutput) {
     for (int failing = 1; failing <= 6; ++failing) {
         test::ConsoleCapture console;
         injectOutputWriteFailure(failing);
-        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), kExitNoOutput) << failing;
+        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), ExitStatus::NoOutput) << failing;
         injectOutputWriteFailure(0);
         Bytes kept;
         ASSERT_TRUE(test::readFile(dir.file("song_.mid"), kept));
@@ -165,7 +170,7 @@ TEST(HostileInput, FailedWriteAtEveryStepKeepsTheEarlierOutput) {
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song_.mid"}));
     }
     test::ConsoleCapture console;
-    EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), kExitSuccess);
+    EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), ExitStatus::Success);
 }
 
 TEST(HostileInput, WorstShapesAtSmallSizes) {

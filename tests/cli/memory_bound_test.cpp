@@ -7,49 +7,58 @@
 #include <string>
 #include <vector>
 
-#include "cli/pipeline.h"
+#include "cli/options.h"
+#include "convert/conversion.h"
 #include "smf_read/smf_reader.h"
 #include "smf_write/smf_writer.h"
 #include "smf_write/track_encoder.h"
 #include "support/console_capture.h"
 #include "support/counting_allocator.h"
+#include "support/temp_dir.h"
 #include "worst_shapes.h"
 
 using namespace vorlanthe;
 
 namespace {
 
-// Bytes of heap at the peak of reading, converting and encoding the file, the
-// file itself included (a run holds it while reading).
+// Bytes of heap at the peak of the program's run on the file, the file itself
+// included (a run holds it while reading, and gives it back as it reads).
 std::size_t pipelinePeak(const std::string& shape, const std::string& options, std::size_t bytes,
                          std::size_t& fileSize) {
-    test::ConsoleCapture console;
+    test::TempDir dir;
+    const std::string output = dir.file("out.mid");
+    std::vector<std::string> arguments;
+    for (std::size_t at = 0; at < options.size();) {
+        const std::size_t end = std::min(options.find(' ', at), options.size());
+        if (end > at) arguments.push_back(options.substr(at, end - at));
+        at = end + 1;
+    }
+    const RunPlan plan = planRun(readArguments(arguments), RunShape::SingleFile);
+    // The console's lines go nowhere, as to a terminal: none is kept.
+    setConsoleSink([](std::string_view) {});
     test::resetHeapPeak();
     const std::size_t before = test::heapLive();
-    std::size_t peak = 0;
     {
-        Song song;
-        {
-            const std::vector<std::uint8_t> file = shapes::buildShape(shape, bytes);
-            fileSize = file.size();
-            readSongFromBytes(song, file.data(), file.size());
-        }
-        std::vector<std::string> arguments;
-        for (std::size_t at = 0; at < options.size();) {
-            const std::size_t end = std::min(options.find(' ', at), options.size());
-            if (end > at) arguments.push_back(options.substr(at, end - at));
-            at = end + 1;
-        }
-        runPasses(song, readArguments(arguments));
-        setTimeMode(song, TimeMode::Delta);
-        ByteStream out;
-        for (const Track& track : song.tracks) {
-            out.bytes.clear();
-            encodeTrack(out, track);
-        }
-        peak = test::heapPeak() - before;
+        std::vector<std::uint8_t> file = shapes::buildShape(shape, bytes);
+        fileSize = file.size();
+        const ReadStep read = [&file](Song& song, const ReadOptions& readOptions, std::size_t& bytesRead) {
+            bytesRead = file.size();
+            const int result = readSongFromBytes(song, file.data(), file.size(), {}, readOptions);
+            std::vector<std::uint8_t>().swap(file);
+            return result;
+        };
+        SongDestination destination;
+        destination.write = [&output](Song& song, const TrackRewrites& rewrites, EncodingThreads threads,
+                                      std::uint64_t& bytesWritten) {
+            return writeSong(song, output, &bytesWritten, rewrites, threads);
+        };
+        // Some shapes hold more Tracks than a header counts: their run writes
+        // nothing, after all the rest.
+        RunReport report;
+        convertSong(plan, read, destination, report);
     }
-    console.clear();
+    const std::size_t peak = test::heapPeak() - before;
+    setConsoleSink({});
     return peak;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/options.h"
-#include "cli/output_path.h"
+#include "convert/output_path.h"
 
 using namespace vorlanthe;
 

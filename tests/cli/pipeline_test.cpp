@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/pipeline.h"
+#include "cli/program.h"
 #include "platform/file_output.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
@@ -21,7 +21,7 @@ const Bytes kPianoSong = hex(
     "00 FF 03 05 'Piano' 00 FF 51 03 07 A1 20 00 C0 00 00 90 3C 64 83 60 80 3C 40 00 FF 2F 00");
 
 struct RunResult {
-    int status;
+    ExitStatus status;
     std::string console;  // with the folder's path shown as "DIR"
 };
 
@@ -38,7 +38,7 @@ RunResult runOn(const Bytes& file, std::vector<std::string> arguments) {
     test::writeFile(dir.file("song.mid"), file);
     arguments.push_back(dir.file("song.mid"));
     test::ConsoleCapture console;
-    const int status = runVorlanthe(arguments);
+    const ExitStatus status = runVorlanthe(arguments);
     return {status, replaceAll(console.text(), dir.file(""), "DIR/")};
 }
 
@@ -49,7 +49,7 @@ TEST(Pipeline, WholeRunOfAFormat0File) {
     const std::string input = dir.file("song.mid");
     test::writeFile(input, kPianoSong);
     test::ConsoleCapture console;
-    EXPECT_EQ(runVorlanthe({input}), kExitSuccess);
+    EXPECT_EQ(runVorlanthe({input}), ExitStatus::Success);
     EXPECT_EQ(console.text(),
               "Vorlanthe v1.3\n"
               "; Main Header Size 6 byte.\n"
@@ -72,7 +72,7 @@ TEST(Pipeline, UsageWithoutPath) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"/T48"}, std::vector<std::string>{"/song.mid"}}) {
         test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe(arguments), kExitUsage);
+        EXPECT_EQ(runVorlanthe(arguments), ExitStatus::Usage);
         EXPECT_EQ(console.text(), "Vorlanthe v1.3\nmidiファイルを指定して！\nVorlanthe FilePath(\"*.mid\")\n");
     }
 }
@@ -83,7 +83,7 @@ TEST(Pipeline, ExitStatusTellsWhatWasWritten) {
         // Nothing could be read: no output, and an earlier output stays.
         test::writeFile(dir.file("gone_.mid"), hex("'keep'"));
         test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe({dir.file("gone.mid")}), kExitNoOutput);
+        EXPECT_EQ(runVorlanthe({dir.file("gone.mid")}), ExitStatus::NoOutput);
         EXPECT_EQ(console.text(), "Vorlanthe v1.3\nFile Openできなかった\n変換中\ndone.\n");
         Bytes kept;
         ASSERT_TRUE(test::readFile(dir.file("gone_.mid"), kept));
@@ -95,7 +95,7 @@ TEST(Pipeline, ExitStatusTellsWhatWasWritten) {
         damaged[11] = 2;  // announces a second track that is not there
         test::writeFile(dir.file("cut.mid"), damaged);
         test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe({dir.file("cut.mid")}), kExitPartial);
+        EXPECT_EQ(runVorlanthe({dir.file("cut.mid")}), ExitStatus::Partial);
         EXPECT_NE(console.text().find("; Track 1\tTrack Header 読み込みでエラー\n変換中\ndone.\n"), std::string::npos);
         Bytes written;
         EXPECT_TRUE(test::readFile(dir.file("cut_.mid"), written));
@@ -103,7 +103,7 @@ TEST(Pipeline, ExitStatusTellsWhatWasWritten) {
     {
         // The empty path has no output name.
         test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe({""}), kExitNoOutput);
+        EXPECT_EQ(runVorlanthe({""}), ExitStatus::NoOutput);
         EXPECT_EQ(console.text(),
                   "Vorlanthe v1.3\nFile Openできなかった\n変換中\n出力ファイル名を作れない\ndone.\n");
     }
@@ -112,7 +112,7 @@ TEST(Pipeline, ExitStatusTellsWhatWasWritten) {
         test::writeFile(dir.file("ok.mid"), kPianoSong);
         ASSERT_TRUE(test::makeFolder(dir.file("ok_.mid")));
         test::ConsoleCapture console;
-        EXPECT_EQ(runVorlanthe({dir.file("ok.mid")}), kExitNoOutput);
+        EXPECT_EQ(runVorlanthe({dir.file("ok.mid")}), ExitStatus::NoOutput);
         EXPECT_NE(console.text().find("変換中\nFile Openできなかった\ndone.\n"), std::string::npos);
     }
 }
@@ -124,7 +124,7 @@ TEST(Pipeline, OutOfMemoryWhileWritingLeavesTheEarlierOutputAlone) {
     for (int failing = 1; failing <= 4; ++failing) {
         test::ConsoleCapture console;
         injectOutOfMemoryAtWrite(failing);
-        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), kExitNoOutput) << failing;
+        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), ExitStatus::NoOutput) << failing;
         injectOutOfMemoryAtWrite(0);
         const std::string tail = "変換中\nout of memory: no output written\ndone.\n";
         ASSERT_GE(console.text().size(), tail.size());
@@ -196,7 +196,7 @@ TEST(Pipeline, MaxShiftChoosesTheDivision) {
     };
     for (const Case& c : cases) {
         const RunResult result = runOn(eighths, c.options);
-        EXPECT_EQ(result.status, kExitSuccess);
+        EXPECT_EQ(result.status, ExitStatus::Success);
         EXPECT_NE(result.console.find(c.timing), std::string::npos) << result.console;
     }
 }
@@ -205,7 +205,7 @@ TEST(Pipeline, AnUnreadableMaxShiftConvertsNothing) {
     test::TempDir dir;
     test::writeFile(dir.file("song.mid"), kPianoSong);
     test::ConsoleCapture console;
-    EXPECT_EQ(runVorlanthe({"--max-shift", "x", dir.file("song.mid")}), kExitUsage);
+    EXPECT_EQ(runVorlanthe({"--max-shift", "x", dir.file("song.mid")}), ExitStatus::Usage);
     EXPECT_EQ(console.text(), "Vorlanthe v1.3\n--max-shift needs a number of milliseconds, 0 or more: \"x\"\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.mid"});
 }
@@ -215,20 +215,20 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
         const char* name;
         Bytes file;
         std::vector<std::string> options;
-        int status;
+        ExitStatus status;
         std::string console;
     };
     const Case cases[] = {
-        {"a good file says nothing", kPianoSong, {"--quiet"}, kExitSuccess, ""},
-        {"-q as well", kPianoSong, {"-q"}, kExitSuccess, ""},
+        {"a good file says nothing", kPianoSong, {"--quiet"}, ExitStatus::Success, ""},
+        {"-q as well", kPianoSong, {"-q"}, ExitStatus::Success, ""},
         // Each warning or failure is followed by a line naming the file.
-        {"a damaged file says what failed", test::smfFile(0, 96, {hex("00 90 3C 64 00 90 3C")}), {"-q"}, kExitPartial,
+        {"a damaged file says what failed", test::smfFile(0, 96, {hex("00 90 3C 64 00 90 3C")}), {"-q"}, ExitStatus::Partial,
          "読み込みエラー、midiファイル壊れてませんか？\n  input: DIR/song.mid\n"},
-        {"a warning stays", test::smfFile(1, 96, {hex("3C 00 90 3C 64")}), {"--quiet"}, kExitSuccess,
+        {"a warning stays", test::smfFile(1, 96, {hex("3C 00 90 3C 64")}), {"--quiet"}, ExitStatus::Success,
          "警告:MIDIフォーマット異常 Status(0)処理強行\n  input: DIR/song.mid\n"},
-        {"no MIDI file", hex("'RIFF' 00 00 00 00"), {"--quiet"}, kExitNoOutput,
+        {"no MIDI file", hex("'RIFF' 00 00 00 00"), {"--quiet"}, ExitStatus::NoOutput,
          "File Header チャンク'MThd'を認識できない、これ midiファイルじゃないよ\n  input: DIR/song.mid\n"},
-        {"a report asked for stays", kPianoSong, {"--report", "-q"}, kExitSuccess,
+        {"a report asked for stays", kPianoSong, {"--report", "-q"}, ExitStatus::Success,
          "report: 54 bytes in, 64 out, 18.5% larger\n"
          "report: division 480 -> 24, largest shift 0.000 ms\n"
          "report: removed 0 text, 0 signature, 0 system-exclusive, 0 other meta, 0 repeated tempo, 0 silent-channel, "
@@ -243,19 +243,19 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
     // With the system's reason where there is one, and which side failed.
     {
         test::TempDir dir;
-        EXPECT_EQ(runVorlanthe({"-q", dir.file("missing.mid")}), kExitNoOutput);
+        EXPECT_EQ(runVorlanthe({"-q", dir.file("missing.mid")}), ExitStatus::NoOutput);
         EXPECT_EQ(replaceAll(console.text(), dir.file(""), "DIR/"),
                   "File Openできなかった\n  input: DIR/missing.mid: No such file or directory\n");
         console.clear();
         test::writeFile(dir.file("song.mid"), kPianoSong);
         injectOutputWriteFailure(1);
-        EXPECT_EQ(runVorlanthe({"-q", dir.file("song.mid")}), kExitNoOutput);
+        EXPECT_EQ(runVorlanthe({"-q", dir.file("song.mid")}), ExitStatus::NoOutput);
         injectOutputWriteFailure(0);
         EXPECT_EQ(replaceAll(console.text(), dir.file(""), "DIR/"),
                   "File Header 出力でエラー\n  output: DIR/song_.mid: No space left on device\n");
         console.clear();
     }
-    EXPECT_EQ(runVorlanthe({"-q"}), kExitUsage);
+    EXPECT_EQ(runVorlanthe({"-q"}), ExitStatus::Usage);
     EXPECT_EQ(console.text(), "midiファイルを指定して！\nVorlanthe FilePath(\"*.mid\")\n");
     // The next run without it speaks again.
     test::TempDir dir;

@@ -1,4 +1,4 @@
-#include "cli/output_path.h"
+#include "convert/output_path.h"
 
 #include "platform/path_rules.h"
 

@@ -1,4 +1,4 @@
-#include "cli/run_report.h"
+#include "convert/run_report.h"
 
 #include <cstdio>
 #include <string>

@@ -1,0 +1,113 @@
+#include "cli/program.h"
+
+#include <cstdio>
+
+#include "batch/batch_run.h"
+#include "cli/options.h"
+#include "convert/convert_file.h"
+#include "convert/output_path.h"
+#include "messages/shared_messages.h"
+#include "platform/console.h"
+
+namespace vorlanthe {
+
+namespace {
+
+const char kNoPath[] = "midiファイルを指定して！";
+const char kUsage[] = "Vorlanthe FilePath(\"*.mid\")";
+using shared_messages::kBanner;
+
+const char kOptionsHelp[] =
+    "  /F<n>  track layout: 0 merges all tracks into one, 1 splits by channel\n"
+    "         (default: a format 0 file is split, others keep their layout)\n"
+    "  /M<n>  meta and system-exclusive events to drop, a sum of flags (default 3):\n"
+    "         1 text events and further track names, 2 time and key signatures,\n"
+    "         4 sequencer-specific and system-exclusive events, 8 all other meta events;\n"
+    "         0 drops nothing\n"
+    "  /T<n>  new time base in ticks per quarter note, 1 to 32767 (default 24)\n"
+    "  --drop-redundant  also remove channel events that change nothing: a program,\n"
+    "         controller, pitch bend or pressure set to the value it holds, and a\n"
+    "         note-off for a key that is not sounding\n"
+    "  --report  after the file, three lines: bytes in and out, division before and\n"
+    "         after with the largest timing shift in milliseconds, and what was removed\n"
+    "  --max-shift MS  instead of /T, the smallest time base at which no event plays\n"
+    "         more than MS milliseconds from where it played (0: exactly where)\n"
+    "  -q, --quiet  no banner, trace, text events or progress: only warnings, failures\n"
+    "         (each followed by the file and the reason), what --report asks for and\n"
+    "         a batch's summary\n"
+    "  -b, --batch  convert every path, not only the last; a folder means every\n"
+    "         .mid, .midi, .kar and .smf file below it (links to folders not followed;\n"
+    "         without -o, X_.ext beside X.ext is left out: it is an earlier output)\n"
+    "  -o, --out-dir DIR  a batch written into DIR under the inputs' own names,\n"
+    "         mirroring a folder's tree; DIR is made when missing (implies --batch)\n"
+    "  -j, --jobs N  with --batch: convert N files at once (0: one per processor)\n"
+    "  -h, --help     show this help (on Windows also /?)\n"
+    "  --version      show the version\n"
+    "The result is written next to the input: song.mid becomes song_.mid.\n"
+    "With several paths only the last one is read.\n"
+    "Exit status: 0 converted in full; 1 the input was damaged, what could be read\n"
+    "was written; 2 nothing was written (an earlier output is left as it was);\n"
+    "255 no input path was given.\n"
+    "A batch: 0 every file in full; 1 some partial, none failed; 2 some failed or no\n"
+    "MIDI file found; 130 or 143 stopped by an interrupt. No output ever replaces an\n"
+    "input of the batch or another of its outputs.\n"
+    "Example: vorlanthe -o small -j 2 music\n";
+
+// --help and --version talk to standard output, so they can be paged or piped.
+void printToStandardOutput(const std::string& utf8) {
+    const std::string bytes = consoleText(utf8);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+ExitStatus usageWithoutPath() {
+    writeInfoLine(kBanner);
+    writeConsoleLine(kNoPath);
+    writeConsoleLine(kUsage);
+    return ExitStatus::Usage;
+}
+
+// The banner and the one file.
+ExitStatus convertWithProgress(const RunSettings& settings) {
+    writeInfoLine(kBanner);
+    std::string outputPath;
+    if (!makeOutputPath(settings.inputPath, outputPath)) outputPath.clear();
+    // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
+    FileContext context{settings.inputPath, outputPath, {}};
+    const FileContextScope scope(settings.quiet ? &context : nullptr);
+    RunReport report;
+    return convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
+}
+
+}  // namespace
+
+ExitStatus runVorlanthe(const std::vector<std::string>& arguments) {
+    const RunSettings settings = readArguments(arguments);
+    if (settings.request == RunSettings::Request::Help) {
+        printToStandardOutput(std::string(kBanner) + "\n" + kNoPath + "\n" + kUsage + "\n" + kOptionsHelp);
+        return ExitStatus::Success;
+    }
+    if (settings.request == RunSettings::Request::Version) {
+        printToStandardOutput(std::string(kBanner) + "\n");
+        return ExitStatus::Success;
+    }
+    if (settings.request == RunSettings::Request::UsageError) {
+        writeConsoleLine(kBanner);
+        writeConsoleLine(settings.usageError);
+        return ExitStatus::Usage;
+    }
+
+    setQuietConsole(settings.quiet);
+    ExitStatus status = ExitStatus::Usage;
+    if (!settings.hasInputPath) {
+        status = usageWithoutPath();
+    } else if (settings.batch) {
+        status = runBatch(settings);
+    } else {
+        status = convertWithProgress(settings);
+    }
+    setQuietConsole(false);
+    return status;
+}
+
+}  // namespace vorlanthe

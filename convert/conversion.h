@@ -1,0 +1,40 @@
+#pragma once
+// One conversion, wherever its bytes come from and go: reading with its trace,
+// "変換中", the passes, writing, the report when asked for, "done.". The program's
+// file run and the in-memory entry are this with their own ends.
+//
+// It prints through the calling thread's console and touches no other state, so
+// that two conversions may run at once on two threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "convert/exit_status.h"
+#include "convert/run_passes.h"
+#include "convert/run_plan.h"
+#include "convert/run_report.h"
+#include "song/event_rewrite.h"
+#include "song/song.h"
+
+namespace vorlanthe {
+
+// Reads the input into the Song (0 in full, -1 otherwise, printing why), and
+// tells how many bytes it read.
+using ReadStep = std::function<int(Song& song, const ReadOptions& options, std::size_t& bytesRead)>;
+
+struct SongDestination {
+    // False when the input gives no output name: nothing is written.
+    bool named = true;
+    // Writes the Song with the rewrites (0, or -1 after printing why), telling
+    // how many bytes it wrote.
+    std::function<int(Song& song, const TrackRewrites& rewrites, EncodingThreads threads, std::uint64_t& bytesWritten)>
+        write;
+};
+
+// Running out of memory is this conversion's failure ("out of memory: no output
+// written"), not the caller's. afterEach is told each pass as it finishes.
+ExitStatus convertSong(const RunPlan& plan, const ReadStep& read, const SongDestination& destination,
+                       RunReport& report, const PassObserver& afterEach = {});
+
+}  // namespace vorlanthe

@@ -1,0 +1,31 @@
+#include "convert/convert_bytes.h"
+
+#include "convert/conversion.h"
+
+namespace vorlanthe {
+
+ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const ConvertSettings& settings,
+                            const BytesConsole& console) {
+    ConvertedBytes result;
+    // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
+    FileContext context{console.inputName, console.outputName, {}};
+    const ThreadConsoleScope scope(result.console, console.encoding, settings.quiet,
+                                   settings.quiet ? &context : nullptr);
+    const RunPlan plan = planRun(settings, RunShape::InMemory);
+    const ReadStep read = [data, size](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
+        bytesRead = size;
+        return readSongFromBytes(song, data, size, {}, options);
+    };
+    SongDestination destination;
+    destination.write = [&result](Song& song, const TrackRewrites& rewrites, EncodingThreads threads,
+                                  std::uint64_t& bytesWritten) {
+        const int written = encodeSong(song, result.output, rewrites, threads);
+        if (written == 0) bytesWritten = result.output.size();
+        return written;
+    };
+    result.status = convertSong(plan, read, destination, result.report);
+    if (!result.report.written) result.output.clear();
+    return result;
+}
+
+}  // namespace vorlanthe

@@ -1,0 +1,20 @@
+#include "convert/convert_file.h"
+
+namespace vorlanthe {
+
+ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const std::string& outputPath,
+                       RunReport& report, OutputGuard* guard) {
+    const ReadStep read = [&inputPath](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
+        return readSong(song, inputPath, &bytesRead, options);
+    };
+    const GuardedOutput guarded{guard, inputPath};
+    SongDestination destination;
+    destination.named = !outputPath.empty();
+    destination.write = [&](Song& song, const TrackRewrites& rewrites, EncodingThreads threads,
+                            std::uint64_t& bytesWritten) {
+        return writeSong(song, outputPath, &bytesWritten, rewrites, threads, guard != nullptr ? &guarded : nullptr);
+    };
+    return convertSong(plan, read, destination, report);
+}
+
+}  // namespace vorlanthe

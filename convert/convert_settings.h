@@ -1,0 +1,23 @@
+#pragma once
+// What one conversion is asked to do: the layout, the events to drop, the time
+// base, and what it tells.
+
+#include <cstdint>
+
+namespace vorlanthe {
+
+constexpr std::uint16_t kNoFormatAsked = 65535;
+
+struct ConvertSettings {
+    std::uint16_t formatOption = kNoFormatAsked;  // /F
+    std::uint16_t metaFlags = 3;                  // /M
+    std::uint16_t targetDivision = 24;            // /T
+    bool dropRedundant = false;  // --drop-redundant
+    bool report = false;         // --report
+    bool quiet = false;          // --quiet, -q
+    // --max-shift: the timing budget in milliseconds that chooses the division
+    // instead of /T; negative when not asked for.
+    double maxShiftMs = -1;
+};
+
+}  // namespace vorlanthe

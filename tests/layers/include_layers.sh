@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The source folders are layered: each includes only folders of lower layers
+# (and itself). Prints every include that reaches sideways or up.
+#   include_layers.sh SOURCE_ROOT
+set -u
+root=$1
+# Lowest first; folders on one line are one layer and must not include each other.
+layers=(
+  "messages platform"
+  "song"
+  "smf_read smf_write passes"
+  "convert"
+  "batch"
+  "cli"
+)
+layer_of() {
+  local i
+  for i in "${!layers[@]}"; do
+    for folder in ${layers[$i]}; do [ "$folder" = "$1" ] && { echo "$i"; return; }; done
+  done
+  echo -1
+}
+bad=0
+for i in "${!layers[@]}"; do
+  for folder in ${layers[$i]}; do
+    for file in "$root/$folder"/*.h "$root/$folder"/*.cpp; do
+      [ -e "$file" ] || continue
+      while IFS= read -r included; do
+        target=${included%%/*}
+        [ "$target" = "$folder" ] && continue
+        at=$(layer_of "$target")
+        if [ "$at" -lt 0 ]; then
+          echo "${file#$root/}: includes $included, from a folder of no layer"; bad=1
+        elif [ "$at" -ge "$i" ]; then
+          echo "${file#$root/}: includes $included, a layer not below $folder"; bad=1
+        fi
+      done < <(sed -n 's/^#include "\([^"]*\/[^"]*\)".*/\1/p' "$file")
+    done
+  done
+done
+exit $bad
