@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
         return result;
     };
     SongDestination destination;
-    destination.write = [&](Song& song, const TrackRewrites& rewrites, EncodingThreads threads,
+    destination.write = [&](Song& song, const TrackRewrites& rewrites, const Encoding& encoding,
                             std::uint64_t& bytesWritten) {
-        const int result = writeSong(song, output, &bytesWritten, rewrites, threads);
+        const int result = writeSong(song, output, &bytesWritten, rewrites, encoding);
         watch.lap("writeSong");
         return result;
     };

@@ -15,7 +15,7 @@ const char kNoOutputName[] = "出力ファイル名を作れない";
 const char kOutOfMemory[] = "out of memory: no output written";
 
 ExitStatus writeResult(Song& song, int readResult, const SongDestination& destination, const TrackRewrites& rewrites,
-                       EncodingThreads threads, RunReport& report) {
+                       const Encoding& encoding, RunReport& report) {
     if (!destination.named) {
         writeProblemLine(kNoOutputName, FileSide::Input);
         return ExitStatus::NoOutput;
@@ -24,7 +24,7 @@ ExitStatus writeResult(Song& song, int readResult, const SongDestination& destin
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
     if (readResult != 0 && song.tracks.empty()) return ExitStatus::NoOutput;
-    if (destination.write(song, rewrites, threads, report.bytesOut) != 0) return ExitStatus::NoOutput;
+    if (destination.write(song, rewrites, encoding, report.bytesOut) != 0) return ExitStatus::NoOutput;
     report.written = true;
     return readResult != 0 ? ExitStatus::Partial : ExitStatus::Success;
 }

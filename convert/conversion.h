@@ -28,7 +28,7 @@ struct SongDestination {
     bool named = true;
     // Writes the Song with the rewrites (0, or -1 after printing why), telling
     // how many bytes it wrote.
-    std::function<int(Song& song, const TrackRewrites& rewrites, EncodingThreads threads, std::uint64_t& bytesWritten)>
+    std::function<int(Song& song, const TrackRewrites& rewrites, const Encoding& encoding, std::uint64_t& bytesWritten)>
         write;
 };
 

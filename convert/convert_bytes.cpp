@@ -17,9 +17,9 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
         return readSongFromBytes(song, data, size, {}, options);
     };
     SongDestination destination;
-    destination.write = [&result](Song& song, const TrackRewrites& rewrites, EncodingThreads threads,
+    destination.write = [&result](Song& song, const TrackRewrites& rewrites, const Encoding& encoding,
                                   std::uint64_t& bytesWritten) {
-        const int written = encodeSong(song, result.output, rewrites, threads);
+        const int written = encodeSong(song, result.output, rewrites, encoding);
         if (written == 0) bytesWritten = result.output.size();
         return written;
     };

@@ -11,7 +11,7 @@ RunPlan planRun(const ConvertSettings& settings, RunShape shape) {
     // the cores busy with files of its own.
     plan.read.readInBackground = shape == RunShape::SingleFile;
     // A second core encodes half a large Song, unless several files are converted at once.
-    plan.encoding = shape == RunShape::BatchAtOnce ? EncodingThreads::One : EncodingThreads::UpToTwo;
+    plan.encoding.threads = shape == RunShape::BatchAtOnce ? EncodingThreads::One : EncodingThreads::UpToTwo;
     return plan;
 }
 

@@ -27,7 +27,9 @@ struct RunPlan {
     // one walk over every Event less. A budgeted run, or a division that does not
     // count ticks, rescales in place whatever this says.
     bool timeBaseInWriter = true;
-    EncodingThreads encoding = EncodingThreads::UpToTwo;
+    Encoding encoding{EncodingThreads::UpToTwo};
+    // What a test has the output file meet (a full device, running out of memory).
+    OutputFaults outputFaults;
 };
 
 RunPlan planRun(const ConvertSettings& settings, RunShape shape);

@@ -254,6 +254,7 @@ void writeInfoBytesLine(std::string bytes) {
 }
 
 void setFileContext(FileContext* context) { tContext = context; }
+const FileContext* fileContext() { return tContext; }
 
 void captureThreadConsole(std::string* buffer) { tCapture = buffer; }
 std::string* threadConsoleCapture() { return tCapture; }
@@ -264,6 +265,8 @@ ThreadConsoleScope::ThreadConsoleScope(std::string& buffer, ConsoleEncoding enco
     tCapture = &buffer;
     tContext = context;
 }
+
+ThreadConsoleScope::Settings ThreadConsoleScope::current() { return {encodingNow(), quietNow()}; }
 
 ThreadConsoleScope::~ThreadConsoleScope() {
     tOwn = outerSettings_;

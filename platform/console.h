@@ -68,6 +68,8 @@ struct FileContext {
 };
 // For the calling thread; nullptr clears it. The context must outlive its use.
 void setFileContext(FileContext* context);
+// The calling thread's file context, or nullptr.
+const FileContext* fileContext();
 
 // Sets the calling thread's file context (or none) while it lives, however the
 // scope is left.
@@ -116,6 +118,8 @@ public:
         ConsoleEncoding encoding;
         bool quiet;
     };
+    // The calling thread's settings now, for a helper thread whose lines it prints.
+    static Settings current();
 
 private:
     Settings settings_;

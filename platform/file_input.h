@@ -16,6 +16,12 @@
 
 namespace vorlanthe {
 
+// Faults a test has an input file meet: the read reaching this offset fails
+// (EIO), on whichever thread reads it; 0 is none. Where the system allows.
+struct InputFaults {
+    std::size_t failingReadAt = 0;
+};
+
 class InputFile {
 public:
     enum class OpenResult {
@@ -24,7 +30,7 @@ public:
         TooLong,  // a pipe or device that went on past kMaxStreamInput
     };
 
-    InputFile() = default;
+    explicit InputFile(const InputFaults& faults = {}) : faults_(faults) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
@@ -67,6 +73,7 @@ private:
         size_ = owned_.size();
     }
 
+    InputFaults faults_;
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     void* region_ = nullptr;  // memory of the system's own, where the system has it
@@ -86,9 +93,6 @@ private:
     std::atomic<bool> readWhole_{false};
 };
 
-// Test hook: every later read of an input file fails (EIO) at this offset, on
-// whichever thread it reads; 0 turns it off. Where the system allows.
-void injectInputReadFailure(std::size_t offset);
 
 // The largest input read: chunk ends and positions are 32-bit signed values.
 constexpr std::size_t kMaxInputSize = 0x7FFFFFFF;

@@ -17,15 +17,14 @@ namespace vorlanthe {
 
 namespace {
 
-std::atomic<std::size_t> gFailingReadAt{0};
-
 // Reads until size bytes are in or the input ends; got tells how many came.
-// offset is where in the file the bytes start (for the test hook).
-bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got, std::size_t offset = 0) {
+// offset is where in the file the bytes start, for a test's failing read.
+bool readUpTo(int fd, std::uint8_t* to, std::size_t size, std::size_t& got, std::size_t offset,
+              const InputFaults& faults) {
     got = 0;
-    const std::size_t failingAt = gFailingReadAt.load();
+    const std::size_t failingAt = faults.failingReadAt;
     if (failingAt != 0 && failingAt >= offset && failingAt < offset + size) {
-        if (!readUpTo(fd, to, failingAt - offset, got)) return false;
+        if (!readUpTo(fd, to, failingAt - offset, got, offset, InputFaults{})) return false;
         errno = EIO;
         return false;
     }
@@ -63,8 +62,6 @@ void* allocateRegion(std::size_t size) {
 }
 
 }  // namespace
-
-void injectInputReadFailure(std::size_t offset) { gFailingReadAt.store(offset); }
 
 InputFile::~InputFile() { release(); }
 
@@ -121,7 +118,7 @@ void InputFile::readRest(int fd, std::size_t from, std::size_t expected) {
     while (got < expected) {
         const std::size_t piece = std::min(kReadPiece, expected - got);
         std::size_t more = 0;
-        const bool ok = readUpTo(fd, bytes + got, piece, more, got);
+        const bool ok = readUpTo(fd, bytes + got, piece, more, got, faults_);
         if (!ok) {
             error = errno;
             break;
@@ -186,7 +183,7 @@ InputFile::OpenResult InputFile::openFile(const std::string& path, bool inBackgr
         // The size is the one the file had when opened: a file that grows meanwhile
         // is read as it was, one that shrinks reads short and is reported cut off.
         std::size_t got = 0;
-        bool ok = readUpTo(fd, bytes, expected < kHeaderProbe ? expected : kHeaderProbe, got);
+        bool ok = readUpTo(fd, bytes, expected < kHeaderProbe ? expected : kHeaderProbe, got, 0, faults_);
         if (ok && mayBeginMidiFile(bytes, got) && got < expected) {
             if (inBackground && expected >= kBackgroundFile) {
                 try {
@@ -201,7 +198,7 @@ InputFile::OpenResult InputFile::openFile(const std::string& path, bool inBackgr
                 }
             }
             std::size_t more = 0;
-            ok = readUpTo(fd, bytes + got, expected - got, more, got);
+            ok = readUpTo(fd, bytes + got, expected - got, more, got, faults_);
             got += more;
         }
         if (!ok) systemError_ = errno;
@@ -217,7 +214,7 @@ InputFile::OpenResult InputFile::openFile(const std::string& path, bool inBackgr
     for (;;) {
         const std::size_t wanted = bytes.size() < kHeaderProbe ? kHeaderProbe - bytes.size() : sizeof buffer;
         std::size_t got = 0;
-        if (!readUpTo(fd, buffer, wanted, got)) {
+        if (!readUpTo(fd, buffer, wanted, got, bytes.size(), faults_)) {
             systemError_ = errno;
             result = OpenResult::Failed;
             break;

@@ -29,7 +29,6 @@ void InputFile::release() {
 InputFile::OpenResult InputFile::openInBackground(const std::string& path) { return open(path); }
 std::size_t InputFile::awaitBytes(std::size_t) { return size_; }
 bool InputFile::finishReading() { return true; }
-void injectInputReadFailure(std::size_t) {}
 
 InputFile::OpenResult InputFile::open(const std::string& path) {
     release();

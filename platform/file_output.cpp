@@ -13,11 +13,6 @@ namespace vorlanthe {
 
 namespace {
 
-int gFailingWrite = 0;
-int gWritesSeen = 0;
-bool gRefuseTemporaryFiles = false;
-int gOutOfMemoryWrite = 0;
-
 // Once a file grows past this, its blocks are reserved ahead of the bytes, half
 // as much again as written so far: left to delayed allocation, replacing an
 // earlier output by rename makes ext4 allocate and start writing every block of
@@ -26,18 +21,6 @@ int gOutOfMemoryWrite = 0;
 constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
 
 }  // namespace
-
-void injectOutputWriteFailure(int writeNumber) {
-    gFailingWrite = writeNumber;
-    gWritesSeen = 0;
-}
-
-void injectOutOfMemoryAtWrite(int writeNumber) {
-    gOutOfMemoryWrite = writeNumber;
-    gWritesSeen = 0;
-}
-
-void refuseTemporaryFilesForTesting(bool refuse) { gRefuseTemporaryFiles = refuse; }
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -63,11 +46,11 @@ bool OutputFile::open(const std::string& path, const GuardedOutput* guarded) {
         systemError_ = EINTR;
         return false;
     }
-    direct_ = gRefuseTemporaryFiles || !createTemporary();
+    direct_ = faults_.refuseTemporary || !createTemporary();
     if (direct_) {
         // Why no temporary file could be made tells more than that something stands
         // at the path (it usually does).
-        const int temporaryError = gRefuseTemporaryFiles ? 0 : errno;
+        const int temporaryError = faults_.refuseTemporary ? 0 : errno;
         // No temporary file can be made in that folder: write the path itself, but
         // only where nothing stands yet, so that no earlier output is cut short and
         // no link is followed. Until committed the file is ours to remove, as a
@@ -110,10 +93,10 @@ bool OutputFile::createTemporary() {
 
 bool OutputFile::write(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
-    if (gFailingWrite != 0 || gOutOfMemoryWrite != 0) {
-        ++gWritesSeen;
-        if (gWritesSeen == gOutOfMemoryWrite) throw std::bad_alloc();
-        if (gWritesSeen == gFailingWrite) {
+    if (faults_.failingWrite != 0 || faults_.outOfMemoryAtWrite != 0) {
+        ++writesSeen_;
+        if (writesSeen_ == faults_.outOfMemoryAtWrite) throw std::bad_alloc();
+        if (writesSeen_ == faults_.failingWrite) {
             failed_ = true;
             systemError_ = ENOSPC;
             return false;

@@ -11,9 +11,17 @@
 
 namespace vorlanthe {
 
+// Faults a test has an output file meet. Writes are numbered from 1 for the
+// first; 0 is none.
+struct OutputFaults {
+    int failingWrite = 0;        // fails as on a full device
+    int outOfMemoryAtWrite = 0;  // throws std::bad_alloc, as running out of memory there would
+    bool refuseTemporary = false;  // no temporary file, as in a folder without room for one
+};
+
 class OutputFile {
 public:
-    OutputFile() = default;
+    explicit OutputFile(const OutputFaults& faults = {}) : faults_(faults) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();  // abandons what was not committed
@@ -54,6 +62,8 @@ private:
     void removeTemporary();
     std::string temporaryNameIn() const;
 
+    OutputFaults faults_;
+    int writesSeen_ = 0;
     int fd_ = -1;
     bool failed_ = false;
     bool closeFailed_ = false;
@@ -69,15 +79,5 @@ private:
     const char* refusal_ = nullptr;
     std::string refusedFor_;
 };
-
-// Test hook: no temporary file can be made, as in a folder without room for one.
-void refuseTemporaryFilesForTesting(bool refuse);
-
-// Test hook: the write with this number (1 for the first) of every later
-// OutputFile fails as a full device would; 0 turns it off.
-void injectOutputWriteFailure(int writeNumber);
-// Test hook: the write with this number of every later OutputFile throws
-// std::bad_alloc, as running out of memory there would; 0 turns it off.
-void injectOutOfMemoryAtWrite(int writeNumber);
 
 }  // namespace vorlanthe

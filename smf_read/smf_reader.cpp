@@ -171,7 +171,7 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, co
 int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options) {
     if (bytesRead != nullptr) *bytesRead = 0;
     useJapaneseLocale();
-    InputFile file;
+    InputFile file(options.inputFaults);
     switch (options.readInBackground ? file.openInBackground(path) : file.open(path)) {
         case InputFile::OpenResult::Opened: break;
         case InputFile::OpenResult::Failed:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_input.h"
 #include "smf_read/byte_cursor.h"
 #include "song/song.h"
 
@@ -21,6 +22,8 @@ struct ReadOptions {
     // Runs of channel events are decoded straight from memory; false decodes every
     // event through the cursor (their slow twin, for the tests and the fuzzer).
     bool channelRuns = true;
+    // What a test has the input file meet (a read error at an offset).
+    InputFaults inputFaults;
 };
 
 // Reads the file at path into the Song, tracing its structure on the console.

@@ -1,7 +1,5 @@
 #include "smf_write/encoder_thread.h"
 
-#include <limits>
-
 #include "platform/signal_cleanup.h"
 #include "smf_write/track_encoder.h"
 
@@ -21,7 +19,11 @@ bool EncoderThread::pays(const Song& song) {
     return events >= kEventsWorthAThread;
 }
 
-EncoderThread::EncoderThread(const Song& song, const TrackRewrites& rewrites) : song_(song), rewrites_(rewrites) {
+EncoderThread::EncoderThread(const Song& song, const TrackRewrites& rewrites, std::size_t trackLimit)
+    : song_(song), rewrites_(rewrites), trackLimit_(trackLimit), console_(ThreadConsoleScope::current()) {
+    // The file's names, for the lines about it; not what is still to be printed
+    // before them, which stays with the taking thread.
+    if (const FileContext* context = fileContext()) context_ = FileContext{context->inputPath, context->outputPath, {}};
     // Interrupts stay with the thread that registered the output for removal.
     const InterruptsHeld held;
     thread_ = std::thread([this] { encodeEveryOther(); });
@@ -45,11 +47,14 @@ void EncoderThread::encodeEveryOther() {
             changed_.wait(lock, [this] { return !ready_ || stop_; });
             if (stop_) return;
         }
-        // Only this thread touches the body until it is marked ready.
+        // Only this thread touches the body and its lines until they are marked ready.
         int result = 0;
         std::exception_ptr thrown;
+        lines_.clear();
         try {
-            result = encodeTrackBody(body_, *track, rewrites_, std::numeric_limits<std::size_t>::max());
+            const ThreadConsoleScope console(lines_, console_.encoding, console_.quiet,
+                                             context_ ? &*context_ : nullptr);
+            result = encodeTrackBody(body_, *track, rewrites_, trackLimit_);
         } catch (...) {
             thrown = std::current_exception();
         }
@@ -67,6 +72,7 @@ void EncoderThread::encodeEveryOther() {
 const ByteStream& EncoderThread::take(int& result) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return ready_; });
+    writeConsoleBytes(lines_);
     if (thrown_) std::rethrow_exception(thrown_);
     result = result_;
     return body_;

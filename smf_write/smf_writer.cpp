@@ -1,6 +1,5 @@
 #include "smf_write/smf_writer.h"
 
-#include <limits>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -15,8 +14,6 @@
 namespace vorlanthe {
 
 namespace {
-
-std::size_t gEncodingLimit = std::numeric_limits<std::size_t>::max();
 
 void putBigEndian16(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 8);
@@ -64,7 +61,7 @@ int fail(Sink& sink, const char* message) {
 
 // Header, then a chunk per Track, each Track encoded whole before it goes out.
 template <typename Sink>
-int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThreads threads) {
+int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, const Encoding& encoding) {
     namespace msg = write_messages;
     if (!rewrites) setTimeMode(song, TimeMode::Delta);
     static const std::uint8_t kFileHeader[8] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
@@ -79,13 +76,10 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThre
     putBigEndian16(mainHeader + 4, song.division);
     if (!sink.write(mainHeader, sizeof mainHeader)) return fail(sink, msg::kMainHeaderWrite);
 
-    // Under a test's encoding limit a failing Track prints its line as it fails:
-    // only this thread encodes then.
     std::optional<EncoderThread> helper;
-    if (threads == EncodingThreads::UpToTwo && gEncodingLimit == std::numeric_limits<std::size_t>::max() &&
-        EncoderThread::pays(song)) {
+    if (encoding.threads == EncodingThreads::UpToTwo && EncoderThread::pays(song)) {
         try {
-            helper.emplace(song, rewrites);
+            helper.emplace(song, rewrites, encoding.trackLimit);
         } catch (const std::system_error&) {
             // No thread to be had: this one encodes them all.
         }
@@ -99,7 +93,7 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThre
         if (fromHelper) {
             body = &helper->take(encoded);
         } else {
-            encoded = encodeTrackBody(own, track, rewrites, gEncodingLimit);
+            encoded = encodeTrackBody(own, track, rewrites, encoding.trackLimit);
         }
         if (encoded != 0) return fail(sink, msg::kTrackEncode);
         if (body->bytes.size() > 0xFFFFFFFFu) return fail(sink, msg::kTrackEncode);
@@ -116,21 +110,19 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, EncodingThre
 
 }  // namespace
 
-void limitTrackEncodingForTesting(std::size_t bytes) { gEncodingLimit = bytes; }
-
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const TrackRewrites& rewrites,
-              EncodingThreads threads, const GuardedOutput* guarded) {
+              const Encoding& encoding, const GuardedOutput* guarded, const OutputFaults& faults) {
     namespace msg = write_messages;
     if (!rewrites) setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
-    OutputFile file;
+    OutputFile file(faults);
     if (!file.open(path, guarded)) {
         writeProblemLine(msg::kOpenFailed, FileSide::Output, file.systemError());
         return -1;
     }
     std::uint64_t written = 0;
     CountingSink<OutputFile> counted{file, written};
-    if (emitSong(song, counted, rewrites, threads) != 0) return -1;
+    if (emitSong(song, counted, rewrites, encoding) != 0) return -1;
     if (!file.commit()) {
         if (file.refusal() != nullptr) {
             writeProblemBytesLine(consoleText(file.refusal()) + shownPath(file.refusedFor()), FileSide::Output, "");
@@ -145,10 +137,10 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     return 0;
 }
 
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites, EncodingThreads threads) {
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites, const Encoding& encoding) {
     bytes.clear();
     MemorySink sink{bytes};
-    return emitSong(song, sink, rewrites, threads);
+    return emitSong(song, sink, rewrites, encoding);
 }
 
 }  // namespace vorlanthe

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_output.h"
 #include "platform/output_guard.h"
 #include "song/event_rewrite.h"
 #include "song/song.h"
@@ -22,17 +23,27 @@ namespace vorlanthe {
 // this one writes (the bytes are the same); for a run that converts one file at
 // a time, not for one of several converting at once.
 enum class EncodingThreads { One, UpToTwo };
+
+constexpr std::size_t kNoTrackLimit = static_cast<std::size_t>(-1);
+
+struct Encoding {
+    EncodingThreads threads = EncodingThreads::One;
+    // Each Track's encoding fails once it would pass this many bytes, as on a
+    // device that fills up (for tests); on either thread, with the same lines.
+    std::size_t trackLimit = kNoTrackLimit;
+
+    Encoding() = default;
+    Encoding(EncodingThreads threadsToUse) : threads(threadsToUse) {}  // NOLINT: a plain choice of threads
+};
+
 // A batch's output comes with the run's guard (see OutputFile::open); a refusal
-// prints the guard's line, naming the other file.
+// prints the guard's line, naming the other file. faults are a test's.
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr,
-              const TrackRewrites& rewrites = {}, EncodingThreads threads = EncodingThreads::One,
-              const GuardedOutput* guarded = nullptr);
+              const TrackRewrites& rewrites = {}, const Encoding& encoding = {},
+              const GuardedOutput* guarded = nullptr, const OutputFaults& faults = {});
 
 // The same file's bytes in memory, with the same console lines on failure.
 int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites = {},
-               EncodingThreads threads = EncodingThreads::One);
-
-// Test hook: each track's encoding fails once it would pass this many bytes.
-void limitTrackEncodingForTesting(std::size_t bytes);
+               const Encoding& encoding = {});
 
 }  // namespace vorlanthe

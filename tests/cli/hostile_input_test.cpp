@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/program.h"
+#include "convert/convert_file.h"
 #include "convert/run_passes.h"
 #include "smf_read/smf_reader.h"
 #include "smf_write/track_encoder.h"
@@ -161,9 +162,11 @@ TEST(HostileInput, FailedWriteAtEveryStepKeepsTheEarlierOutput) {
     // Header, main header, then a header and a body for each of the two Tracks.
     for (int failing = 1; failing <= 6; ++failing) {
         test::ConsoleCapture console;
-        injectOutputWriteFailure(failing);
-        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), ExitStatus::NoOutput) << failing;
-        injectOutputWriteFailure(0);
+        RunPlan plan = planRun(ConvertSettings{}, RunShape::SingleFile);
+        plan.outputFaults.failingWrite = failing;
+        RunReport report;
+        EXPECT_EQ(convertFile(plan, dir.file("song.mid"), dir.file("song_.mid"), report), ExitStatus::NoOutput)
+            << failing;
         Bytes kept;
         ASSERT_TRUE(test::readFile(dir.file("song_.mid"), kept));
         EXPECT_EQ(kept, hex("'earlier'")) << failing;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/program.h"
+#include "convert/convert_file.h"
 #include "platform/file_output.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
@@ -123,9 +124,11 @@ TEST(Pipeline, OutOfMemoryWhileWritingLeavesTheEarlierOutputAlone) {
     test::writeFile(dir.file("song_.mid"), hex("'earlier'"));
     for (int failing = 1; failing <= 4; ++failing) {
         test::ConsoleCapture console;
-        injectOutOfMemoryAtWrite(failing);
-        EXPECT_EQ(runVorlanthe({dir.file("song.mid")}), ExitStatus::NoOutput) << failing;
-        injectOutOfMemoryAtWrite(0);
+        RunPlan plan = planRun(ConvertSettings{}, RunShape::SingleFile);
+        plan.outputFaults.outOfMemoryAtWrite = failing;
+        RunReport report;
+        EXPECT_EQ(convertFile(plan, dir.file("song.mid"), dir.file("song_.mid"), report), ExitStatus::NoOutput)
+            << failing;
         const std::string tail = "変換中\nout of memory: no output written\ndone.\n";
         ASSERT_GE(console.text().size(), tail.size());
         EXPECT_EQ(console.text().substr(console.text().size() - tail.size()), tail) << failing;
@@ -248,9 +251,17 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
                   "File Openできなかった\n  input: DIR/missing.mid: No such file or directory\n");
         console.clear();
         test::writeFile(dir.file("song.mid"), kPianoSong);
-        injectOutputWriteFailure(1);
-        EXPECT_EQ(runVorlanthe({"-q", dir.file("song.mid")}), ExitStatus::NoOutput);
-        injectOutputWriteFailure(0);
+        // The quiet run's file, as the program names it.
+        ConvertSettings quiet;
+        quiet.quiet = true;
+        RunPlan plan = planRun(quiet, RunShape::SingleFile);
+        plan.outputFaults.failingWrite = 1;
+        FileContext context{dir.file("song.mid"), dir.file("song_.mid"), {}};
+        const FileContextScope named(&context);
+        setQuietConsole(true);
+        RunReport report;
+        EXPECT_EQ(convertFile(plan, dir.file("song.mid"), dir.file("song_.mid"), report), ExitStatus::NoOutput);
+        setQuietConsole(false);
         EXPECT_EQ(replaceAll(console.text(), dir.file(""), "DIR/"),
                   "File Header 出力でエラー\n  output: DIR/song_.mid: No space left on device\n");
         console.clear();

@@ -24,17 +24,18 @@ namespace {
 const Bytes kNew = hex("'new result'");
 const Bytes kEarlier = hex("'earlier'");
 
-struct NoTemporaryFiles {
-    NoTemporaryFiles() { refuseTemporaryFilesForTesting(true); }
-    ~NoTemporaryFiles() { refuseTemporaryFilesForTesting(false); }
-};
+// As in a folder without room for a temporary file.
+OutputFaults noTemporary() {
+    OutputFaults faults;
+    faults.refuseTemporary = true;
+    return faults;
+}
 
 }  // namespace
 
 TEST(OutputFileWithoutTemporary, ANewPathIsWrittenDirectly) {
     test::TempDir dir;
-    NoTemporaryFiles refuse;
-    OutputFile file;
+    OutputFile file(noTemporary());
     ASSERT_TRUE(file.open(dir.file("out.mid")));
     EXPECT_TRUE(file.write(kNew.data(), kNew.size()));
     EXPECT_TRUE(file.commit());
@@ -43,18 +44,17 @@ TEST(OutputFileWithoutTemporary, ANewPathIsWrittenDirectly) {
 
 TEST(OutputFileWithoutTemporary, AFailedOrAbandonedDirectFileIsRemoved) {
     test::TempDir dir;
-    NoTemporaryFiles refuse;
     {
-        OutputFile file;
+        OutputFaults faults = noTemporary();
+        faults.failingWrite = 1;
+        OutputFile file(faults);
         ASSERT_TRUE(file.open(dir.file("out.mid")));
-        injectOutputWriteFailure(1);
         EXPECT_FALSE(file.write(kNew.data(), kNew.size()));
-        injectOutputWriteFailure(0);
         EXPECT_FALSE(file.commit());
     }
     EXPECT_TRUE(dir.entries().empty());
     {
-        OutputFile file;
+        OutputFile file(noTemporary());
         ASSERT_TRUE(file.open(dir.file("out.mid")));
         EXPECT_TRUE(file.write(kNew.data(), kNew.size()));
     }  // never committed
@@ -64,8 +64,7 @@ TEST(OutputFileWithoutTemporary, AFailedOrAbandonedDirectFileIsRemoved) {
 TEST(OutputFileWithoutTemporary, AnExistingOutputIsLeftAsItWas) {
     test::TempDir dir;
     test::writeFile(dir.file("out.mid"), kEarlier);
-    NoTemporaryFiles refuse;
-    OutputFile file;
+    OutputFile file(noTemporary());
     EXPECT_FALSE(file.open(dir.file("out.mid")));
     EXPECT_EQ(test::fileHex(dir.file("out.mid")), test::toHex(kEarlier));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mid"});
@@ -78,8 +77,7 @@ TEST(OutputFileWithoutTemporary, ASymbolicLinkIsNeverFollowed) {
     test::writeFile(dir.file("elsewhere/target.mid"), kEarlier);
     ASSERT_EQ(::symlink(dir.file("elsewhere/target.mid").c_str(), dir.file("out.mid").c_str()), 0);
     ASSERT_EQ(::symlink(dir.file("elsewhere/missing.mid").c_str(), dir.file("dangling.mid").c_str()), 0);
-    NoTemporaryFiles refuse;
-    OutputFile file;
+    OutputFile file(noTemporary());
     EXPECT_FALSE(file.open(dir.file("out.mid")));
     EXPECT_FALSE(file.open(dir.file("dangling.mid")));
     EXPECT_EQ(test::fileHex(dir.file("elsewhere/target.mid")), test::toHex(kEarlier));
@@ -119,14 +117,14 @@ TEST(OutputFile, ALargeOutputKeepsNoBlocksPastItsEnd) {
 TEST(GuardedOutputFile, NeverReplacesAnInputOrAnEarlierOutputOfTheRun) {
     test::TempDir dir;
     for (const bool withoutTemporary : {false, true}) {
-        if (withoutTemporary) refuseTemporaryFilesForTesting(true);
+        const OutputFaults faults = withoutTemporary ? noTemporary() : OutputFaults{};
         test::writeFile(dir.file("input.mid"), kEarlier);
         OutputGuard guard(dir.path());
         guard.addInput(inspectPath(dir.file("input.mid")).identity, "music/input.mid");
 
         // Where an input stands the output is refused, whatever its name.
         const GuardedOutput first{&guard, "music/first.mid"};
-        OutputFile file;
+        OutputFile file(faults);
         if (!withoutTemporary) {
             ASSERT_TRUE(file.open(dir.file("input.mid"), &first));
             ASSERT_TRUE(file.write(kNew.data(), kNew.size()));
@@ -142,7 +140,7 @@ TEST(GuardedOutputFile, NeverReplacesAnInputOrAnEarlierOutputOfTheRun) {
         ASSERT_TRUE(file.commit()) << withoutTemporary;
         EXPECT_EQ(file.refusal(), nullptr);
         const GuardedOutput second{&guard, "music/second.mid"};
-        OutputFile other;
+        OutputFile other(faults);
         if (other.open(dir.file("out.mid"), &second)) {  // without a temporary file, the open fails already
             ASSERT_TRUE(other.write(kEarlier.data(), kEarlier.size()));
             EXPECT_FALSE(other.commit());
@@ -154,6 +152,5 @@ TEST(GuardedOutputFile, NeverReplacesAnInputOrAnEarlierOutputOfTheRun) {
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"input.mid", "out.mid"})) << withoutTemporary;
         std::remove(dir.file("out.mid").c_str());
-        refuseTemporaryFilesForTesting(false);
     }
 }

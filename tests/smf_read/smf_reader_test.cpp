@@ -269,9 +269,8 @@ TEST(ReadSong, AReadErrorPartWayIsAFailedOpenWhenReadInBackgroundToo) {
             ReadOptions options;
             options.readInBackground = inBackground;
             options.splitFormat0ByChannel = true;
-            injectInputReadFailure(failingAt);
+            options.inputFaults.failingReadAt = failingAt;
             const int result = readSong(song, dir.file("large.mid"), &bytesRead, options);
-            injectInputReadFailure(0);
             EXPECT_EQ(result, -1) << failingAt << inBackground;
             EXPECT_EQ(console.text(), "File Openできなかった\n") << failingAt << inBackground;
             EXPECT_TRUE(song.tracks.empty()) << failingAt << inBackground;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -7,6 +9,7 @@
 #include "platform/file_output.h"
 #include "passes/time_base.h"
 #include "smf_write/smf_writer.h"
+#include "smf_write/track_encoder.h"
 #include "support/console_capture.h"
 #include "support/smf_bytes.h"
 #include "support/song_text.h"
@@ -90,9 +93,9 @@ TEST(WriteSong, FailuresLeaveTheEarlierOutputAlone) {
         song.timeMode = TimeMode::Absolute;
         test::addTracks(song, {"0 90 3C 64", "0 FF 2F"});
         test::ConsoleCapture console;
-        injectOutputWriteFailure(c.failingWrite);
-        EXPECT_EQ(writeSong(song, path), -1) << c.failingWrite;
-        injectOutputWriteFailure(0);
+        OutputFaults faults;
+        faults.failingWrite = c.failingWrite;
+        EXPECT_EQ(writeSong(song, path, nullptr, {}, {}, nullptr, faults), -1) << c.failingWrite;
         EXPECT_EQ(console.text(), c.console);
         EXPECT_EQ(test::fileHex(path), test::toHex(earlier));
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mid"});  // no temporary file left
@@ -106,9 +109,9 @@ TEST(WriteSong, EncodingFailureAndTooManyTracks) {
         Song song;
         test::addTracks(song, {"0 90 3C 64 | 300 90 3C 00"});
         test::ConsoleCapture console;
-        limitTrackEncodingForTesting(5);
-        EXPECT_EQ(writeSong(song, path), -1);
-        limitTrackEncodingForTesting(static_cast<std::size_t>(-1));
+        Encoding limited;
+        limited.trackLimit = 5;
+        EXPECT_EQ(writeSong(song, path, nullptr, {}, limited), -1);
         EXPECT_EQ(console.text(), "デルタタイム出力でエラー\nトラックエンコードでエラー\n");
         EXPECT_TRUE(dir.entries().empty());
     }
@@ -206,10 +209,58 @@ TEST(WriteSong, AFailedWriteStopsTheSecondEncodingThread) {
     for (const int failingWrite : {3, 4, 6, 9}) {
         test::writeFile(path, hex("'earlier'"));
         test::ConsoleCapture console;
-        injectOutputWriteFailure(failingWrite);
-        EXPECT_EQ(writeSong(song, path, nullptr, {}, EncodingThreads::UpToTwo), -1) << failingWrite;
-        injectOutputWriteFailure(0);
+        OutputFaults faults;
+        faults.failingWrite = failingWrite;
+        EXPECT_EQ(writeSong(song, path, nullptr, {}, EncodingThreads::UpToTwo, nullptr, faults), -1) << failingWrite;
         EXPECT_EQ(console.text(), failingWrite % 2 == 1 ? "Track Header 出力でエラー\n" : "Track Data 出力でエラー\n");
         EXPECT_EQ(test::fileHex(path), test::toHex(hex("'earlier'")));
     }
+}
+
+TEST(WriteSong, AnEncodingLimitFailsEitherThreadWithTheSameLines) {
+    // The second thread's failure prints what one thread's would, in the taking
+    // thread's console: its encoding, and the quiet run's line naming the file.
+    Song song;
+    fillLargeSong(song, 6);
+    ByteStream first;
+    ASSERT_EQ(encodeTrack(first, song.tracks.front()), 0);
+    const std::size_t firstSize = first.bytes.size();
+    FileContext context{"in.mid", "out.mid", {}};
+    const FileContextScope named(&context);
+    // The second Track (the second thread's) is the first too large, failing in
+    // one of these at a delta time, which prints a line of its own; then the
+    // first Track itself; then none.
+    std::vector<std::size_t> limits = {firstSize - 1, firstSize * 4};
+    for (std::size_t more = 0; more < 6; ++more) limits.push_back(firstSize + 1000 + more);
+    bool failedAtADeltaTime = false;
+    for (const std::size_t limit : limits) {
+        std::string oneLines;
+        std::string twoLines;
+        std::vector<std::uint8_t> oneBytes;
+        std::vector<std::uint8_t> twoBytes;
+        Encoding one;
+        one.trackLimit = limit;
+        Encoding two(EncodingThreads::UpToTwo);
+        two.trackLimit = limit;
+        int oneResult = 0;
+        int twoResult = 0;
+        {
+            const ThreadConsoleScope console(oneLines, ConsoleEncoding::Cp932, true, &context);
+            oneResult = encodeSong(song, oneBytes, {}, one);
+        }
+        {
+            const ThreadConsoleScope console(twoLines, ConsoleEncoding::Cp932, true, &context);
+            twoResult = encodeSong(song, twoBytes, {}, two);
+        }
+        EXPECT_EQ(twoResult, oneResult) << limit;
+        EXPECT_EQ(twoLines, oneLines) << limit;
+        EXPECT_TRUE(twoBytes == oneBytes) << limit;
+        if (limit != firstSize * 4) {
+            EXPECT_EQ(oneResult, -1);
+            EXPECT_EQ(oneLines.substr(oneLines.size() - 18), "  output: out.mid\n") << oneLines;
+        }
+        // The delta time's line and the Track's, each with the file's.
+        if (limit > firstSize && std::count(twoLines.begin(), twoLines.end(), '\n') == 4) failedAtADeltaTime = true;
+    }
+    EXPECT_TRUE(failedAtADeltaTime);
 }
