@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     const ReadStep read = [&](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
         const int result = readSong(song, path, &bytesRead, options);
         watch.lap("readSong");
-        for (const Track& track : song.tracks) events += track.count;
+        for (const Track& track : song.tracks) events += eventCount(track);
         return result;
     };
     SongDestination destination;

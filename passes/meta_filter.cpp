@@ -31,13 +31,14 @@ MetaGroup metaGroupOf(std::uint8_t type) {
     }
 }
 
-// Tempo events compare by time, then by their bytes.
-bool tempoBefore(const EventPool& pool, EventIndex a, EventIndex b) {
-    const std::uint32_t timeA = nodeAt(pool, a).time;
-    const std::uint32_t timeB = nodeAt(pool, b).time;
+// Tempo events compare by time, then by their bytes: the one at a of trackA and
+// the one at b of trackB.
+bool tempoBefore(const Track& trackA, EventIndex a, const Track& trackB, EventIndex b) {
+    const std::uint32_t timeA = eventAt(trackA, a).time;
+    const std::uint32_t timeB = eventAt(trackB, b).time;
     if (timeA != timeB) return timeA < timeB;
-    const ByteView bytesA = payloadAt(pool, a);
-    const ByteView bytesB = payloadAt(pool, b);
+    const ByteView bytesA = payloadOf(trackA, a);
+    const ByteView bytesB = payloadOf(trackB, b);
     return std::lexicographical_compare(bytesA.data, bytesA.data + bytesA.size, bytesB.data,
                                         bytesB.data + bytesB.size);
 }
@@ -45,7 +46,7 @@ bool tempoBefore(const EventPool& pool, EventIndex a, EventIndex b) {
 bool isTempo(const EventNode& event) { return midi::isTempo(event.status, event.data1); }
 
 // The tempo events of the first Track, sorted, to tell a copy of one elsewhere.
-// Held as positions in the pool, counted first: a Track may hold millions.
+// Held as positions in that Track, counted first: a Track may hold millions.
 std::vector<EventIndex> tempoMap(const Track& track) {
     std::size_t count = 0;
     forEachEvent(track, [&count](const EventNode& event, EventIndex) { count += isTempo(event) ? 1 : 0; });
@@ -54,17 +55,26 @@ std::vector<EventIndex> tempoMap(const Track& track) {
     forEachEvent(track, [&tempos](const EventNode& event, EventIndex pos) {
         if (isTempo(event)) tempos.push_back(pos);
     });
-    const EventPool& pool = *track.pool;
     std::sort(tempos.begin(), tempos.end(),
-              [&pool](EventIndex a, EventIndex b) { return tempoBefore(pool, a, b); });
+              [&track](EventIndex a, EventIndex b) { return tempoBefore(track, a, track, b); });
     return tempos;
 }
 
 struct FilterState {
     std::uint16_t flags;
     bool trackNameKept = false;
-    std::vector<EventIndex> firstTrackTempos;
+    const Track* firstTrack = nullptr;
+    std::vector<EventIndex> firstTrackTempos;  // sorted
 };
+
+// Whether the tempo event at pos of the Track is one of the first Track's.
+bool repeatsFirstTrackTempo(const FilterState& state, const Track& track, EventIndex pos) {
+    const Track& first = *state.firstTrack;
+    const auto at = std::lower_bound(
+        state.firstTrackTempos.begin(), state.firstTrackTempos.end(), pos,
+        [&](EventIndex tempo, EventIndex other) { return tempoBefore(first, tempo, track, other); });
+    return at != state.firstTrackTempos.end() && !tempoBefore(track, pos, first, *at);
+}
 
 // The counter an Event removed for this reason goes to, or nullptr to keep it.
 std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, const Track& track,
@@ -79,12 +89,7 @@ std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, cons
         case MetaGroup::Tempo:
             // A tempo event elsewhere goes only when it repeats one of the first
             // Track's: some files keep their only tempo map in a later Track.
-            return when(!inFirstTrack && std::binary_search(state.firstTrackTempos.begin(),
-                                                            state.firstTrackTempos.end(), pos,
-                                                            [&track](EventIndex a, EventIndex b) {
-                                                                return tempoBefore(*track.pool, a, b);
-                                                            }),
-                        counts.repeatedTempo);
+            return when(!inFirstTrack && repeatsFirstTrackTempo(state, track, pos), counts.repeatedTempo);
         case MetaGroup::TrackName:
             if (!state.trackNameKept) {
                 state.trackNameKept = payloadOf(track, pos).size != 0;
@@ -111,8 +116,12 @@ MetaFilterCounts filterMeta(Song& song, std::uint16_t flags, ChannelUse* channel
         return counts;
     }
     setTimeMode(song, TimeMode::Absolute);
-    FilterState state{flags, false, {}};
-    if (!song.tracks.empty()) state.firstTrackTempos = tempoMap(song.tracks.front());
+    FilterState state;
+    state.flags = flags;
+    if (!song.tracks.empty()) {
+        state.firstTrack = &song.tracks.front();
+        state.firstTrackTempos = tempoMap(song.tracks.front());
+    }
     bool inFirstTrack = true;
     for (Track& track : song.tracks) {
         eraseEventsIf(track, [&](const EventNode& event, EventIndex pos) {

@@ -132,7 +132,7 @@ std::uint16_t smallestDivisionWithin(Song& song, double limitMs) {
     // of 64 whole walks the search settles for a division sure to pass: the file's
     // own, exact, unless the bound holds at `sure`.
     std::uint64_t events = 0;
-    for (const Track& track : song.tracks) events += track.count;
+    for (const Track& track : song.tracks) events += eventCount(track);
     const std::uint64_t workLimit = 64 * (events + before.segmentCount()) + 65536;
     std::uint64_t work = 0;
     Witnesses witnesses;

@@ -102,8 +102,7 @@ std::uint32_t stripEndOfTrack(Song& song) {
 
 void appendEndOfTrack(Song& song, std::uint32_t time) {
     setTimeMode(song, TimeMode::Absolute);
-    const Event endOfTrack = makeEvent(time, midi::kMetaStatus, midi::kMetaEndOfTrack, {});
-    for (Track& track : song.tracks) appendEvent(track, endOfTrack);
+    for (Track& track : song.tracks) appendNewEvent(track, time, midi::kMetaStatus, midi::kMetaEndOfTrack, 0, nullptr, 0);
 }
 
 }  // namespace vorlanthe

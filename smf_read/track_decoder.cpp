@@ -36,9 +36,9 @@ void showTextEvent(const char* name, const std::uint8_t* text, std::size_t size)
 
 struct DecoderState {
     Track current;
-    // Where the current Track's events are written; settled into it before the
-    // Track is looked at or closed.
-    AppendCursor cursor;
+    // Appends to current; settled before the Track is looked at or closed. The
+    // state stays where it was made while a Track is read.
+    TrackAppender appender;
     std::uint8_t runningStatus = 0;
     // Some sequencers go on with channel running status right after a meta event;
     // the last channel status lets a data byte there continue the notes.
@@ -66,18 +66,15 @@ inline void append(DecoderState& state, std::uint32_t time, std::uint8_t status,
                    std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
     state.clock = (state.clock & state.clockMask) + time + state.carriedTime;
     state.carriedTime = 0;
-    const EventNode node{state.clock, status, data1, data2, kLiveEvent};
+    const EventNode node{state.clock, status, data1, data2, 0};
     if (state.split == nullptr) {
-        appendAtCursor(state.current, state.cursor, node, payload, payloadSize);
+        state.appender.append(node, payload, payloadSize);
     } else {
         appendToSplit(*state.split, node, payload, payloadSize);
     }
 }
 
-void settleCurrent(DecoderState& state) {
-    settleCursor(state.current, state.cursor);
-    state.cursor = AppendCursor{};
-}
+void settleCurrent(DecoderState& state) { state.appender.settle(); }
 
 void closeTrack(Song& song, DecoderState& state) {
     settleCurrent(state);
@@ -88,7 +85,7 @@ void closeTrack(Song& song, DecoderState& state) {
 void drop(DecoderState& state, std::uint32_t time) { state.carriedTime += time; }
 
 bool isLoneEndOfTrack(const Track& track) {
-    return track.count == 1 &&
+    return eventCount(track) == 1 &&
            midi::isEndOfTrack(eventAt(track, firstEvent(track)).status, eventAt(track, firstEvent(track)).data1);
 }
 
@@ -211,7 +208,7 @@ std::size_t decodeRun(const std::uint8_t* data, std::size_t at, std::size_t stop
         if (midi::dataBytesOf(status) == 2) data2 = data[p++];
         run.clock = (run.clock & run.clockMask) + time + run.carriedTime;
         run.carriedTime = 0;
-        put(EventNode{run.clock, status, data1, data2, kLiveEvent});
+        put(EventNode{run.clock, status, data1, data2, 0});
         at = p;
     }
     return at;
@@ -224,11 +221,12 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
     const std::size_t stop = std::min(in.size - kMostForRunEvent, in.nextRelease);
     RunState run{state.clock, state.clockMask, state.carriedTime, state.runningStatus, state.lastChannelStatus};
     if (state.split == nullptr) {
-        AppendCursor cursor = state.cursor;
-        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run, [&](const EventNode& node) {
-            appendAtCursor(state.current, cursor, node, nullptr, 0);
-        });
-        state.cursor = cursor;
+        // The appender in a local for the run: kept in registers, not read again
+        // after every Event written (a slot's bytes may alias anything).
+        TrackAppender appender = std::move(state.appender);
+        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run,
+                                [&appender](const EventNode& node) { appender.append(node); });
+        state.appender = std::move(appender);
     } else {
         ChannelSplit& split = *state.split;
         in.position = decodeRun(in.data, in.position, stop, chunkEnd, run,
@@ -245,6 +243,7 @@ void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd
 int readTrackEvents(ByteCursor& in, Song& song, std::uint32_t chunkLength, ChannelSplit* split, bool channelRuns) {
     DecoderState state;
     state.current = makeTrack(song);
+    state.appender = TrackAppender(state.current);
     state.split = split;
     state.clockMask = song.timeMode == TimeMode::Absolute || split != nullptr ? 0xFFFFFFFFu : 0u;
     // Positions fit in 31 bits (the input is bounded so); the end wraps as a

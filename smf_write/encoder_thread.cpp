@@ -15,7 +15,7 @@ constexpr std::uint64_t kEventsWorthAThread = std::uint64_t{1} << 18;
 bool EncoderThread::pays(const Song& song) {
     if (song.tracks.size() < 2) return false;
     std::uint64_t events = 0;
-    for (const Track& track : song.tracks) events += track.count;
+    for (const Track& track : song.tracks) events += eventCount(track);
     return events >= kEventsWorthAThread;
 }
 

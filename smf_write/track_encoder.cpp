@@ -204,17 +204,10 @@ int encodeTrack(ByteStream& out, const Track& track, const EventCopiesRewrite& r
             }
         }
     };
-    // The count in a local: an Event copied into the run may alias anything in memory.
-    std::size_t count = 0;
-    for (TrackWalk at = walkFrom(track, firstEvent(track)); at.pos != kNoEvent && !failed; stepToNextEvent(at)) {
-        run->events[count] = at.slot->event;
-        run->positions[count] = at.pos;
-        if (++count == kRun) {
-            encodeRun(count);
-            count = 0;
-        }
-    }
-    if (!failed) encodeRun(count);
+    copyEventRuns(track, run->events, run->positions, kRun, [&](std::size_t count) {
+        encodeRun(count);
+        return !failed;
+    });
     if (failed) return -1;
     if (encoder) encoder->finish();
     return 0;

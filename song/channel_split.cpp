@@ -4,7 +4,10 @@ namespace vorlanthe {
 
 void startChannelSplit(Song& song, ChannelSplit& split) {
     split = ChannelSplit{};
-    for (Track& track : split.tracks) track = makeTrack(song);
+    for (std::size_t into = 0; into < ChannelSplit::kTrackCount; ++into) {
+        split.tracks[into] = makeTrack(song);
+        split.appenders[into] = TrackAppender(split.tracks[into]);
+    }
     split.ordered.fill(true);
 }
 
@@ -12,8 +15,7 @@ void finishChannelSplit(Song& song, ChannelSplit& split) {
     song.tracks.clear();
     for (std::size_t into = 0; into < ChannelSplit::kTrackCount; ++into) {
         Track& track = split.tracks[into];
-        settleCursor(track, split.cursors[into]);
-        split.cursors[into] = AppendCursor{};
+        split.appenders[into] = TrackAppender();
         if (!split.received[into]) continue;
         if (!split.ordered[into]) sortEvents(track);
         appendNewEvent(track, split.latest, midi::kMetaStatus, midi::kMetaEndOfTrack, 0, nullptr, 0);

@@ -22,12 +22,13 @@ struct ChannelSplit {
     std::array<bool, kTrackCount> received{};  // an Event came, if only an end of track
     std::array<bool, kTrackCount> holdsEvents{};
     std::array<bool, kTrackCount> ordered{};
-    // Each Track's last time and channel, for eventOrder against the next Event.
+    // Each Track's last time and channel, for the order of Events against the next.
     std::array<std::uint32_t, kTrackCount> lastTime{};
     std::array<std::uint8_t, kTrackCount> lastChannel{};
     std::uint32_t latest = 0;
-    // Where events are appended to each Track while it is filled by appendToSplitTrack.
-    std::array<AppendCursor, kTrackCount> cursors{};
+    // Each Track is appended to by its own appender while it is filled by
+    // appendToSplitTrack. A split stays where it was started.
+    std::array<TrackAppender, kTrackCount> appenders;
 };
 
 // A split into empty Tracks of the Song.
@@ -50,8 +51,7 @@ inline int routeEvent(ChannelSplit& split, const EventNode& event, std::size_t h
     split.received[into] = true;
     if (midi::isEndOfTrack(event.status, event.data1)) return -1;
     const std::uint8_t channel = event.status & 0x0F;
-    const bool before = event.time < split.lastTime[into] ||
-                        (event.time == split.lastTime[into] && channel < split.lastChannel[into]);
+    const bool before = orderedBefore(event.time, channel, split.lastTime[into], split.lastChannel[into]);
     if (before && split.holdsEvents[into]) split.ordered[into] = false;
     split.holdsEvents[into] = true;
     split.lastTime[into] = event.time;
@@ -59,11 +59,10 @@ inline int routeEvent(ChannelSplit& split, const EventNode& event, std::size_t h
     return static_cast<int>(into);
 }
 
-// Adds a new Event (kind kLiveEvent; the payload bytes are copied) to the end of
-// split Track `into`, at its cursor.
+// Adds a new Event (the payload bytes are copied) to the end of split Track `into`.
 inline void appendToSplitTrack(ChannelSplit& split, std::size_t into, const EventNode& node,
                                const std::uint8_t* payload, std::size_t payloadSize) {
-    appendAtCursor(split.tracks[into], split.cursors[into], node, payload, payloadSize);
+    split.appenders[into].append(node, payload, payloadSize);
 }
 
 // Replaces the Song's Tracks, which must hold no Event, by the split Tracks that

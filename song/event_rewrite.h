@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <functional>
 
-#include "song/event_pool.h"
+#include "song/event.h"
 
 namespace vorlanthe {
 
 using EventCopiesRewrite = std::function<void(EventNode* events, std::size_t count)>;
-// Makes the rewrite for the next Track; each Track starts afresh.
+// Makes the rewrite for the next Track; each Track starts afresh. Called from the
+// writer's two encoding threads at once: what it makes must share no state that
+// changes (each call makes a Track's own).
 using TrackRewrites = std::function<EventCopiesRewrite()>;
 
 }  // namespace vorlanthe

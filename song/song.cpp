@@ -7,16 +7,18 @@ namespace vorlanthe {
 
 void appendTrack(Song& song, const Track& track) {
     Track copy = makeTrack(song);
-    for (EventIndex pos : eventsOf(track)) {
-        const EventNode& node = eventAt(track, pos);
-        const ByteView payload = payloadOf(track, pos);
-        appendNewEvent(copy, node.time, node.status, node.data1, node.data2, payload.data, payload.size);
+    {
+        TrackAppender appender(copy);
+        for (EventIndex pos : eventsOf(track)) {
+            const ByteView payload = payloadOf(track, pos);
+            appender.append(eventAt(track, pos), payload.data, payload.size);
+        }
     }
     song.tracks.push_back(std::move(copy));
 }
 
 void appendTrack(Song& song, Track&& track) {
-    if (track.pool != song.pool.get()) {
+    if (detail::storage(track).pool != &detail::poolOf(song)) {
         appendTrack(song, static_cast<const Track&>(track));
         return;
     }
@@ -29,7 +31,7 @@ TrackPos eraseTrack(Song& song, TrackPos pos) {
 }
 
 void reservePayloadBytes(Song& song, std::size_t bytes) {
-    std::vector<std::uint8_t>& arena = song.pool->bytes;
+    std::vector<std::uint8_t>& arena = detail::poolOf(song).bytes;
     arena.reserve(arena.size() + bytes);
 }
 

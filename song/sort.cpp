@@ -1,4 +1,4 @@
-// The one order of Events, and the stable sort of a Track by it.
+// The stable sort of a Track by the order of Events.
 #include <algorithm>
 #include <cstddef>
 #include <deque>
@@ -7,23 +7,13 @@
 
 namespace vorlanthe {
 
-bool eventOrder(const EventNode& a, const EventNode& b) {
-    if (a.time != b.time) return a.time < b.time;
-    return (a.status & 0x0F) < (b.status & 0x0F);
-}
-
-bool eventOrder(const Event& a, const Event& b) {
-    if (a.time != b.time) return a.time < b.time;
-    return (a.status & 0x0F) < (b.status & 0x0F);
-}
-
 namespace {
 
 // One Event's slots, for sorting: a Track without payloads sorts 8 bytes an
 // Event, one with them the three slots an Event may take.
 template <std::size_t kSlots>
 struct SortItem {
-    PoolSlot slots[kSlots];
+    detail::PoolSlot slots[kSlots];
 };
 
 // The Events are moved out in their order (the Track's blocks given back as they
@@ -32,19 +22,16 @@ struct SortItem {
 template <std::size_t kSlots>
 void sortByCopies(Track& track) {
     std::deque<SortItem<kSlots>> items;
-    moveEachEvent(track, [&items](EventNode& event) -> Track* {
-        // The Event is the first member of its slot's union: the slots follow it.
-        const PoolSlot* from = reinterpret_cast<const PoolSlot*>(&event);
+    detail::takeEachEvent(track, [&items](const detail::PoolSlot* from, std::uint32_t span) {
         SortItem<kSlots> item;
-        for (std::uint32_t slot = 0; slot < slotSpan(event.kind) && slot < kSlots; ++slot) item.slots[slot] = from[slot];
+        for (std::uint32_t slot = 0; slot < span && slot < kSlots; ++slot) item.slots[slot] = from[slot];
         items.push_back(item);
-        return nullptr;
     });
     std::stable_sort(items.begin(), items.end(), [](const SortItem<kSlots>& a, const SortItem<kSlots>& b) {
         return eventOrder(a.slots[0].event, b.slots[0].event);
     });
     while (!items.empty()) {
-        appendSlotCopy(track, items.front().slots);
+        detail::appendSlotCopy(track, items.front().slots);
         items.pop_front();
     }
 }
@@ -52,13 +39,13 @@ void sortByCopies(Track& track) {
 }  // namespace
 
 bool sortEvents(Track& track) {
-    if (track.count < 2) return false;
+    if (eventCount(track) < 2) return false;
     bool ordered = true;
     bool withPayloads = false;
     const EventNode* previous = nullptr;
     forEachEvent(track, [&](const EventNode& event, EventIndex) {
         if (previous != nullptr && eventOrder(event, *previous)) ordered = false;
-        withPayloads = withPayloads || hasPayload(event);
+        withPayloads = withPayloads || detail::hasPayload(event);
         previous = &event;
     });
     if (ordered) return false;

@@ -5,79 +5,31 @@
 
 namespace vorlanthe {
 
-Event makeEvent(std::uint32_t time, std::uint8_t status, std::uint8_t data1, Bytes payload) {
-    Event event;
-    event.time = time;
-    event.status = status;
-    event.data1 = data1;
-    event.data2 = 0;
-    event.payload = std::move(payload);
-    return event;
-}
-
-Track makeTrack(Song& song) {
-    Track track;
-    track.pool = song.pool.get();
-    return track;
-}
+namespace detail {
 
 namespace {
 
 // Leaves other as a Track that holds nothing and no piece, in the same pool.
 void takeOver(Track& track, Track& other) {
-    track.pool = other.pool;
-    track.head = other.head;
-    track.end = other.end;
-    track.limit = other.limit;
-    track.count = other.count;
-    other.head = other.end = other.limit = kNoEvent;
-    other.count = 0;
+    storage(track) = storage(other);
+    TrackStorage& from = storage(other);
+    from.head = from.end = from.limit = kNoEvent;
+    from.count = 0;
 }
 
 // A Track's first piece holds two Events and the jump; each next one twice that.
 constexpr std::uint32_t kFirstPieceSlots = 3;
 
-}  // namespace
-
-// Opens a piece when the one being filled has no room before its jump slot.
-EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots) {
-    EventPool& pool = *track.pool;
-    std::uint32_t size = track.end == kNoEvent ? kFirstPieceSlots : nodeAt(pool, track.limit).time * 2;
-    while (size - 1 < slots) size *= 2;  // an Event's slots and the jump fit in one piece
-    if (size > EventPool::kBlockSlots) size = EventPool::kBlockSlots;
-    const EventIndex piece = allocatePiece(pool, size);
-    if (track.end != kNoEvent) {
-        if (track.head == kNoEvent) {
-            releasePiece(pool, track.end);  // nothing left to walk through
-        } else {
-            // An Event with a payload keeps its slots together: the slots
-            // left over are stepped over.
-            for (EventIndex spare = track.end; spare < track.limit; ++spare) nodeAt(pool, spare).kind = kDeadEvent;
-            EventNode& jump = nodeAt(pool, track.limit);
-            jump.kind = kJumpSlot;
-            jump.time = piece;
-        }
-    }
-    track.end = piece;
-    track.limit = piece + size - 1;
-    nodeAt(pool, track.limit).time = size;
-    const EventIndex pos = track.end;
-    track.end += slots;
-    countLive(pool, pos, slots);
-    return pos;
-}
-
-namespace {
-
 // Takes the first Event out of the Track; its slots are marked dead and given up.
 // Pieces the first Event leaves behind are released on the way.
 void removeFirst(Track& track) {
-    EventPool& pool = *track.pool;
-    const EventIndex first = track.head;
+    TrackStorage& own = storage(track);
+    EventPool& pool = *own.pool;
+    const EventIndex first = own.head;
     markErased(track, first);
     EventIndex pos = first + slotSpan(nodeAt(pool, first).kind);
     for (;;) {
-        if (pos == track.end) {
+        if (pos == own.end) {
             pos = kNoEvent;
             break;
         }
@@ -91,31 +43,55 @@ void removeFirst(Track& track) {
             ++pos;
         }
     }
-    track.head = pos;
+    own.head = pos;
 }
 
 }  // namespace
 
-Track::Track(Track&& other) noexcept { takeOver(*this, other); }
-
-Track& Track::operator=(Track&& other) noexcept {
-    if (this == &other) return *this;
-    releaseEvents(*this);
-    takeOver(*this, other);
-    return *this;
+// Opens a piece when the one being filled has no room before its jump slot.
+EventIndex takeSlotsOfNewPiece(Track& track, std::uint32_t slots) {
+    TrackStorage& own = storage(track);
+    EventPool& pool = *own.pool;
+    std::uint32_t size = own.end == kNoEvent ? kFirstPieceSlots : nodeAt(pool, own.limit).time * 2;
+    while (size - 1 < slots) size *= 2;  // an Event's slots and the jump fit in one piece
+    if (size > EventPool::kBlockSlots) size = EventPool::kBlockSlots;
+    const EventIndex piece = allocatePiece(pool, size);
+    if (own.end != kNoEvent) {
+        if (own.head == kNoEvent) {
+            releasePiece(pool, own.end);  // nothing left to walk through
+        } else {
+            // An Event with a payload keeps its slots together: the slots
+            // left over are stepped over.
+            for (EventIndex spare = own.end; spare < own.limit; ++spare) nodeAt(pool, spare).kind = kDeadEvent;
+            EventNode& jump = nodeAt(pool, own.limit);
+            jump.kind = kJumpSlot;
+            jump.time = piece;
+        }
+    }
+    own.end = piece;
+    own.limit = piece + size - 1;
+    nodeAt(pool, own.limit).time = size;
+    const EventIndex pos = own.end;
+    own.end += slots;
+    countLive(pool, pos, slots);
+    return pos;
 }
 
-void appendNewEventWithPayload(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1,
-                               std::uint8_t data2, const std::uint8_t* payload, std::size_t payloadSize) {
-    const EventIndex pos = appendEventSlots(track, EventNode{time, status, data1, data2, eventKindFor(payloadSize)});
-    if (payloadSize != 0) storePayload(*track.pool, pos, payload, payloadSize);
+EventIndex appendNewEventSlots(Track& track, const EventNode& node, const std::uint8_t* payload,
+                               std::size_t payloadSize) {
+    EventNode live = node;
+    live.kind = payloadSize == 0 ? std::uint8_t{kLiveEvent} : eventKindFor(payloadSize);
+    const EventIndex pos = appendEventSlots(track, live);
+    if (payloadSize != 0) storePayload(*storage(track).pool, pos, payload, payloadSize);
+    return pos;
 }
 
 void settleCursor(Track& track, const AppendCursor& cursor) {
     if (cursor.pending == 0) return;
-    track.end += cursor.pending;
-    track.count += cursor.pending;
-    countLive(*track.pool, track.end - 1, cursor.pending);
+    TrackStorage& own = storage(track);
+    own.end += cursor.pending;
+    own.count += cursor.pending;
+    countLive(*own.pool, own.end - 1, cursor.pending);
 }
 
 void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
@@ -124,43 +100,70 @@ void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node
     if (payloadSize == 0) {
         // Appended the Track's own way, which opens a piece when need be; the
         // cursor goes on in that piece.
-        appendEventSlots(track, node);
-        PoolSlot* next = &slotAt(*track.pool, track.end - 1) + 1;
-        cursor = {next, next + (track.limit - track.end), 0};
+        appendNewEventSlots(track, node, nullptr, 0);
+        const TrackStorage& own = storage(track);
+        PoolSlot* next = &slotAt(*own.pool, own.end - 1) + 1;
+        cursor = {next, next + (own.limit - own.end), 0};
         return;
     }
     cursor = AppendCursor{};
-    appendNewEventWithPayload(track, node.time, node.status, node.data1, node.data2, payload, payloadSize);
-}
-
-void appendEvent(Track& track, const Event& event) {
-    appendNewEvent(track, event.time, event.status, event.data1, event.data2, event.payload.data(),
-                   event.payload.size());
-}
-
-void releaseEvents(Track& track) {
-    if (track.pool == nullptr) return;
-    moveEachEvent(track, [](EventNode&) -> Track* { return nullptr; });
-    if (track.end != kNoEvent) releasePiece(*track.pool, track.end);
-    track.head = track.end = track.limit = kNoEvent;
-}
-
-EventIndex eraseEvent(Track& track, EventIndex pos) {
-    if (pos == track.head) {
-        removeFirst(track);
-        return track.head;
-    }
-    const EventIndex next = nextEvent(track, pos);
-    markErased(track, pos);
-    return next;
+    appendNewEventSlots(track, node, payload, payloadSize);
 }
 
 void markErased(Track& track, EventIndex pos) {
-    EventNode& node = eventAt(track, pos);
+    TrackStorage& own = storage(track);
+    EventNode& node = nodeAt(*own.pool, pos);
     const std::uint32_t slots = slotSpan(node.kind);
     node.kind |= kDeadFlag;
-    countDead(*track.pool, pos, slots);
-    --track.count;
+    countDead(*own.pool, pos, slots);
+    --own.count;
+}
+
+void moveFirstEvent(Track& destination, Track& source) {
+    assert(storage(destination).pool == storage(source).pool && "Tracks of one Song");
+    appendSlotCopy(destination, &slotAt(*storage(source).pool, storage(source).head));
+    removeFirst(source);
+}
+
+}  // namespace detail
+
+Track::Track(Track&& other) noexcept { detail::takeOver(*this, other); }
+
+Track& Track::operator=(Track&& other) noexcept {
+    if (this == &other) return *this;
+    releaseEvents(*this);
+    detail::takeOver(*this, other);
+    return *this;
+}
+
+Track makeTrack(Song& song) {
+    Track track;
+    detail::storage(track).pool = &detail::poolOf(song);
+    return track;
+}
+
+void appendNewEvent(Track& track, std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                    const std::uint8_t* payload, std::size_t payloadSize) {
+    TrackAppender appender(track);
+    appender.append(time, status, data1, data2, payload, payloadSize);
+}
+
+void releaseEvents(Track& track) {
+    detail::TrackStorage& own = detail::storage(track);
+    if (own.pool == nullptr) return;
+    detail::takeEachEvent(track, [](detail::PoolSlot*, std::uint32_t) {});
+    if (own.end != kNoEvent) detail::releasePiece(*own.pool, own.end);
+    own.head = own.end = own.limit = kNoEvent;
+}
+
+EventIndex eraseEvent(Track& track, EventIndex pos) {
+    if (pos == firstEvent(track)) {
+        detail::removeFirst(track);
+        return firstEvent(track);
+    }
+    const EventIndex next = nextEvent(track, pos);
+    detail::markErased(track, pos);
+    return next;
 }
 
 EventIndex lastEvent(const Track& track) {
@@ -169,28 +172,24 @@ EventIndex lastEvent(const Track& track) {
     return last;
 }
 
-void moveFirstEvent(Track& destination, Track& source) {
-    appendSlotCopy(destination, &slotAt(*source.pool, source.head));
-    removeFirst(source);
-}
-
 void mergeEvents(Track& destination, Track& source) {
     if (&destination == &source || isEmpty(source)) return;
+    assert(detail::storage(destination).pool == detail::storage(source).pool && "Tracks of one Song");
     if (isEmpty(destination)) {
         destination = std::move(source);
         return;
     }
     Track merged;
-    merged.pool = destination.pool;
+    detail::storage(merged).pool = detail::storage(destination).pool;
     while (!isEmpty(destination) && !isEmpty(source)) {
         if (eventOrder(eventAt(source, firstEvent(source)), eventAt(destination, firstEvent(destination)))) {
-            moveFirstEvent(merged, source);
+            detail::moveFirstEvent(merged, source);
         } else {
-            moveFirstEvent(merged, destination);
+            detail::moveFirstEvent(merged, destination);
         }
     }
-    while (!isEmpty(destination)) moveFirstEvent(merged, destination);
-    while (!isEmpty(source)) moveFirstEvent(merged, source);
+    while (!isEmpty(destination)) detail::moveFirstEvent(merged, destination);
+    while (!isEmpty(source)) detail::moveFirstEvent(merged, source);
     releaseEvents(source);
     destination = std::move(merged);
 }

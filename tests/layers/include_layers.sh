@@ -38,4 +38,12 @@ for i in "${!layers[@]}"; do
     done
   done
 done
+# The model's storage (song/detail/) is the model's own: nothing outside song/
+# and its tests includes it or names its namespace.
+while IFS= read -r file; do
+  case "$file" in "$root"/song/*|"$root"/tests/song/*) continue ;; esac
+  if grep -nE '#include "song/detail/|(^|[^_[:alnum:]])detail::' "$file"; then
+    echo "${file#$root/}: reaches into the model's storage"; bad=1
+  fi
+done < <(find "$root" -path "$root/build*" -prune -o \( -name '*.h' -o -name '*.cpp' \) -print)
 exit $bad

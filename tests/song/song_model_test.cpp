@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "song/detail/event_pool.h"
 #include "song/song.h"
 #include "support/song_text.h"
 
@@ -64,17 +65,17 @@ TEST(TimeMode, SameModeChangesNothing) {
 
 TEST(EventOrder, TimeThenLowNibbleOfStatus) {
     struct Case {
-        Event a, b;
+        EventNode a, b;
         bool before;
     };
     const Case cases[] = {
-        {makeEvent(1, 0x9F, 0, {}), makeEvent(2, 0x90, 0, {}), true},
-        {makeEvent(2147483647u, 0x90, 0, {}), makeEvent(2147483648u, 0x90, 0, {}), true},
-        {makeEvent(0, 0xC0, 0, {}), makeEvent(0, 0xFF, 0x51, {}), true},
-        {makeEvent(0, 0xFF, 0x51, {}), makeEvent(0, 0xC0, 0, {}), false},
-        {makeEvent(0, 0xF0, 0, {}), makeEvent(0, 0x91, 0, {}), true},   // F0 ranks with channel 0
-        {makeEvent(0, 0xF7, 0, {}), makeEvent(0, 0x97, 0, {}), false},  // F7 with channel 7
-        {makeEvent(0, 0x90, 0, {}), makeEvent(0, 0x80, 0, {}), false},  // equivalent
+        {{1, 0x9F, 0, 0, 0}, {2, 0x90, 0, 0, 0}, true},
+        {{2147483647u, 0x90, 0, 0, 0}, {2147483648u, 0x90, 0, 0, 0}, true},
+        {{0, 0xC0, 0, 0, 0}, {0, 0xFF, 0x51, 0, 0}, true},
+        {{0, 0xFF, 0x51, 0, 0}, {0, 0xC0, 0, 0, 0}, false},
+        {{0, 0xF0, 0, 0, 0}, {0, 0x91, 0, 0, 0}, true},   // F0 ranks with channel 0
+        {{0, 0xF7, 0, 0, 0}, {0, 0x97, 0, 0, 0}, false},  // F7 with channel 7
+        {{0, 0x90, 0, 0, 0}, {0, 0x80, 0, 0, 0}, false},  // equivalent
     };
     for (const Case& c : cases) {
         EXPECT_EQ(eventOrder(c.a, c.b), c.before) << int(c.a.status) << " " << int(c.b.status);
@@ -112,7 +113,8 @@ TEST(SortEvents, LargeShuffledTrackMatchesStableSort) {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     sortEvents(track);
-    ASSERT_EQ(track.count, 5000u);
+    ASSERT_TRUE(checkTrack(track, true));
+    ASSERT_EQ(eventCount(track), 5000u);
     std::size_t k = 0;
     for (EventIndex pos = firstEvent(track); pos != kNoEvent; pos = nextEvent(track, pos), ++k) {
         const EventNode& e = eventAt(track, pos);
@@ -139,10 +141,11 @@ TEST(MergeEvents, InsertsSourceBeforeLaterDestinationEvents) {
     for (const Case& c : cases) {
         Track destination = trackFrom(song, c.destination);
         Track source = trackFrom(song, c.source);
-        const std::uint32_t total = destination.count + source.count;
+        const std::uint32_t total = eventCount(destination) + eventCount(source);
         mergeEvents(destination, source);
+        EXPECT_TRUE(checkTrack(source));
         EXPECT_EQ(trackText(destination), c.merged);
-        EXPECT_EQ(destination.count, total);
+        EXPECT_EQ(eventCount(destination), total);
         EXPECT_TRUE(isEmpty(source));
     }
     Track self = trackFrom(song, "3 90 01 01 | 1 90 02 02");
@@ -162,14 +165,13 @@ TEST(TrackOperations, EraseMoveAndAppend) {
 
     Track other = trackFrom(song, "8 FF 03 'Piano' | 9 C0 05");
     const EventIndex kept = lastEvent(other);
-    moveFirstEvent(track, other);
+    detail::moveFirstEvent(track, other);
     EXPECT_EQ(trackText(track), "0 90 01 01 | 8 FF 03 50 69 61 6E 6F");
-    EXPECT_EQ(other.count, 1u);
+    EXPECT_EQ(eventCount(other), 1u);
+    EXPECT_TRUE(checkTrack(other));
     EXPECT_EQ(firstEvent(other), kept);  // positions of other Events stay valid
 
-    const Event endOfTrack = makeEvent(100, 0xFF, 0x2F, {});
-    EXPECT_EQ(endOfTrack.data2, 0);
-    appendEvent(track, endOfTrack);
+    appendNewEvent(track, 100, 0xFF, 0x2F, 0, nullptr, 0);
     EXPECT_EQ(trackText(track), "0 90 01 01 | 8 FF 03 50 69 61 6E 6F | 100 FF 2F");
     // The first Event erased: the one after it leads.
     const EventIndex afterFirst = nextEvent(track, firstEvent(track));
@@ -183,7 +185,7 @@ TEST(TrackOperations, AppendTrackCopiesAndEraseTrackReturnsNext) {
     Track track = trackFrom(song, "0 F0 7E 00 F7 | 0 FF 2F");
     appendTrack(song, track);
     appendTrack(song, track);
-    EXPECT_EQ(track.count, 2u);  // the caller's Track is left as it was
+    EXPECT_EQ(eventCount(track), 2u);  // the caller's Track is left as it was
     eraseEvent(song.tracks.front(), firstEvent(song.tracks.front()));
     EXPECT_EQ(songText(song), (std::vector<std::string>{"0 FF 2F", "0 F0 7E 00 F7 | 0 FF 2F"}));
     TrackPos next = eraseTrack(song, song.tracks.begin());
@@ -201,15 +203,15 @@ namespace {
 
 std::size_t liveSlots(const Song& song) {
     std::size_t live = 0;
-    for (std::uint32_t slots : song.pool->liveSlots) live += slots;
+    for (std::uint32_t slots : detail::poolOf(song).liveSlots) live += slots;
     return live;
 }
 
 // Slots the pool holds memory for, in use or spare.
 std::size_t heldSlots(const Song& song) {
-    std::size_t held = song.pool->spare.size() * EventPool::kBlockSlots;
-    for (std::size_t block = 0; block < song.pool->blocks.size(); ++block) {
-        if (song.pool->blocks[block]) held += song.pool->capacity[block];
+    std::size_t held = detail::poolOf(song).spare.size() * detail::EventPool::kBlockSlots;
+    for (std::size_t block = 0; block < detail::poolOf(song).blocks.size(); ++block) {
+        if (detail::poolOf(song).blocks[block]) held += detail::poolOf(song).capacity[block];
     }
     return held;
 }
@@ -233,7 +235,7 @@ std::size_t jumps(const Track& track) {
     std::size_t count = 0;
     EventIndex previous = kNoEvent;
     for (EventIndex pos : eventsOf(track)) {
-        if (previous != kNoEvent && pos != previous + (hasPayload(eventAt(track, previous)) ? 2u : 1u)) ++count;
+        if (previous != kNoEvent && pos != previous + (detail::hasPayload(eventAt(track, previous)) ? 2u : 1u)) ++count;
         previous = pos;
     }
     return count;
@@ -249,7 +251,7 @@ TEST(TrackOwnership, MovesNeverCopies) {
     Track source = trackFrom(song, "0 90 3C 64 | 5 FF 01 61");
     Track moved = std::move(source);
     EXPECT_TRUE(isEmpty(source));
-    EXPECT_EQ(source.pool, song.pool.get());
+    EXPECT_EQ(detail::storage(source).pool, &detail::poolOf(song));
     EXPECT_EQ(trackText(moved), "0 90 3C 64 | 5 FF 01 61");
     // Moving onto a Track releases the Events it held, and the piece they were in.
     // A Track holds each piece it walks through: the first two slots take the
@@ -282,15 +284,16 @@ TEST(Sorting, AReorderedTrackKeepsItsEventsAndLiesInOrder) {
         for (std::size_t i = 0; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
         const std::size_t heldBefore = heldSlots(song);
         EXPECT_TRUE(sortEvents(track));
+        EXPECT_TRUE(checkTrack(track, true)) << count;
         std::vector<std::string> sorted;
         for (EventIndex pos : eventsOf(track)) sorted.push_back(eventText(track, pos));
         EXPECT_EQ(sorted, expected) << count;
-        EXPECT_EQ(track.count, static_cast<std::uint32_t>(count));
+        EXPECT_EQ(eventCount(track), static_cast<std::uint32_t>(count));
         EXPECT_FALSE(sortEvents(track));
         // Only the jumps from piece to piece: about log2 of the slots, then one a block.
-        EXPECT_LE(jumps(track), 20u + count * 3 / 2 / EventPool::kBlockSlots) << count;
+        EXPECT_LE(jumps(track), 20u + count * 3 / 2 / detail::EventPool::kBlockSlots) << count;
         EXPECT_EQ(liveSlots(song), static_cast<std::size_t>(count + count / 2) + jumps(track) + 1) << count;
-        EXPECT_LE(heldSlots(song), heldBefore * 2 + 2 * EventPool::kBlockSlots) << count;
+        EXPECT_LE(heldSlots(song), heldBefore * 2 + 2 * detail::EventPool::kBlockSlots) << count;
     }
 }
 
@@ -313,13 +316,19 @@ TEST(Pieces, ErasedEventsAndJumpsAreSteppedOver) {
     }
     std::uint32_t seen = 0;
     eraseEventsIf(track, [&seen](const EventNode&, EventIndex) { return seen++ % 3 == 0; });
+    EXPECT_TRUE(checkTrack(track, true));
     std::vector<std::string> walked;
     for (EventIndex pos : eventsOf(track)) walked.push_back(eventText(track, pos));
     EXPECT_EQ(walked, expected);
-    EXPECT_EQ(track.count, expected.size());
+    EXPECT_EQ(eventCount(track), expected.size());
     EXPECT_EQ(eventText(track, lastEvent(track)), expected.back());
 
-    while (track.count > 1) eraseEvent(track, firstEvent(track));
+    while (eventCount(track) > 1) {
+        eraseEvent(track, firstEvent(track));
+        if (eventCount(track) % 997 == 0) {
+            ASSERT_TRUE(checkTrack(track, true));
+        }
+    }
     EXPECT_EQ(eventText(track, firstEvent(track)), expected.back());
     EXPECT_EQ(firstEvent(track), lastEvent(track));
     // One Event and the piece it is in are all that is held.
@@ -327,6 +336,7 @@ TEST(Pieces, ErasedEventsAndJumpsAreSteppedOver) {
     appendNewEvent(track, 1, 0xC0, 5, 0, nullptr, 0);
     EXPECT_EQ(trackText(track), expected.back() + " | 1 C0 05");
     releaseEvents(track);
+    EXPECT_TRUE(checkTrack(track));
     EXPECT_EQ(liveSlots(song), 0u);
 }
 
@@ -347,10 +357,11 @@ TEST(Pieces, ATrackMovedAwayGivesBackItsBlocks) {
         for (int i = 0; i < 4; ++i) channels.push_back(makeTrack(song));
         if (inOneWalk) {
             std::uint32_t seen = 0;
-            moveEachEvent(source, [&](EventNode& event) -> Track* {
+            const std::array<Track*, 4> destinations{&channels[0], &channels[1], &channels[2], &channels[3]};
+            moveEachEventInto(source, destinations, [&](EventNode& event) -> int {
                 if (++seen % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
-                const unsigned channel = event.status & 0x0F;
-                return channel == 4 ? nullptr : &channels[channel];  // channel 4 dropped
+                const int channel = event.status & 0x0F;
+                return channel == 4 ? -1 : channel;  // channel 4 dropped
             });
             EXPECT_TRUE(isEmpty(source));
         } else {
@@ -359,14 +370,16 @@ TEST(Pieces, ATrackMovedAwayGivesBackItsBlocks) {
                 if (channel == 4) {
                     eraseEvent(source, firstEvent(source));
                 } else {
-                    moveFirstEvent(channels[channel], source);
+                    detail::moveFirstEvent(channels[channel], source);
                 }
-                if (source.count % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
+                if (eventCount(source) % 100000 == 0) heldMost = std::max(heldMost, heldSlots(song));
             }
         }
-        EXPECT_LE(heldMost, heldBefore + 8 * EventPool::kBlockSlots) << inOneWalk;
+        EXPECT_TRUE(checkTrack(source)) << inOneWalk;
+        EXPECT_LE(heldMost, heldBefore + 8 * detail::EventPool::kBlockSlots) << inOneWalk;
         for (std::uint32_t channel = 0; channel < 4; ++channel) {
-            EXPECT_EQ(channels[channel].count, kEvents / 5);
+            EXPECT_EQ(eventCount(channels[channel]), kEvents / 5);
+            EXPECT_TRUE(checkTrack(channels[channel], true));
             std::uint32_t expected = channel;
             for (EventIndex pos : eventsOf(channels[channel])) {
                 ASSERT_EQ(eventAt(channels[channel], pos).time, expected);
@@ -393,8 +406,11 @@ TEST(Pieces, PayloadsOfEveryLengthKeepTheirBytesThroughMovesAndSorting) {
         appendNewEvent(track, time--, 0x90, 0x3C, 0x40, nullptr, 0);
     }
     EXPECT_TRUE(sortEvents(track));
+    EXPECT_TRUE(checkTrack(track, true));
     Track moved = makeTrack(song);
-    while (!isEmpty(track)) moveFirstEvent(moved, track);
+    while (!isEmpty(track)) detail::moveFirstEvent(moved, track);
+    EXPECT_TRUE(checkTrack(moved, true));
+    EXPECT_TRUE(checkTrack(track));
     std::vector<std::size_t> seen;
     for (EventIndex pos : eventsOf(moved)) {
         const ByteView payload = payloadOf(moved, pos);
@@ -404,7 +420,7 @@ TEST(Pieces, PayloadsOfEveryLengthKeepTheirBytesThroughMovesAndSorting) {
         EXPECT_EQ(payload.data[payload.size - 1], static_cast<std::uint8_t>(payload.size));
     }
     EXPECT_EQ(seen, std::vector<std::size_t>(std::rbegin(lengths), std::rend(lengths)));
-    EXPECT_EQ(moved.count, 12u);
+    EXPECT_EQ(eventCount(moved), 12u);
 
     // Each as the first Event of a Track, whose first piece is the smallest.
     for (std::size_t length : lengths) {
@@ -420,9 +436,10 @@ TEST(Pieces, PayloadsOfEveryLengthKeepTheirBytesThroughMovesAndSorting) {
 }
 
 TEST(Pieces, MovingIntoAFixedSetOfTracksGivesWhatMovingEachGives) {
-    // The cursors of moveEachEventInto against moveEachEvent: one-slot Events and
-    // Events with payloads mixed, some dropped, across many pieces and blocks; the
-    // same Tracks, counts and live slots, and the source's blocks given back.
+    // The cursors of moveEachEventInto against moving the first Event, one by one:
+    // one-slot Events and Events with payloads mixed, some dropped, across many
+    // pieces and blocks; the same Tracks, counts and live slots, and the source's
+    // blocks given back.
     const auto build = [](Song& song) {
         Track source = makeTrack(song);
         for (std::uint32_t i = 0; i < 600000; ++i) {
@@ -440,10 +457,14 @@ TEST(Pieces, MovingIntoAFixedSetOfTracksGivesWhatMovingEachGives) {
     Track sourceA = build(byEach);
     std::array<Track, 4> each;
     for (Track& track : each) track = makeTrack(byEach);
-    moveEachEvent(sourceA, [&](EventNode& event) -> Track* {
-        const int channel = channelOf(event);
-        return channel == 3 ? nullptr : &each[channel % 4];
-    });
+    while (!isEmpty(sourceA)) {
+        const int channel = channelOf(eventAt(sourceA, firstEvent(sourceA)));
+        if (channel == 3) {
+            eraseEvent(sourceA, firstEvent(sourceA));
+        } else {
+            detail::moveFirstEvent(each[static_cast<std::size_t>(channel % 4)], sourceA);
+        }
+    }
     Song byCursors;
     Track sourceB = build(byCursors);
     const std::size_t heldBefore = heldSlots(byCursors);
@@ -458,9 +479,10 @@ TEST(Pieces, MovingIntoAFixedSetOfTracksGivesWhatMovingEachGives) {
         return channel == 3 ? -1 : channel % 4;
     });
     EXPECT_TRUE(isEmpty(sourceB));
-    EXPECT_LE(heldSlots(byCursors), heldBefore + 8 * EventPool::kBlockSlots);
+    EXPECT_TRUE(checkTrack(sourceB));
+    EXPECT_LE(heldSlots(byCursors), heldBefore + 8 * detail::EventPool::kBlockSlots);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(into[i].count, each[i].count) << i;
+        EXPECT_EQ(eventCount(into[i]), eventCount(each[i])) << i;
         EXPECT_EQ(trackText(into[i]), trackText(each[i])) << i;
     }
     EXPECT_EQ(liveSlots(byCursors), liveSlots(byEach));
@@ -471,4 +493,55 @@ TEST(Pieces, MovingIntoAFixedSetOfTracksGivesWhatMovingEachGives) {
     releaseEvents(sourceA);
     releaseEvents(sourceB);
     EXPECT_EQ(liveSlots(byCursors), 0u);
+}
+
+TEST(CheckTrack, FindsWhatBreaksATracksStorage) {
+    // Each fault made by hand in a sound Track that spans several pieces, with
+    // Events erased and payloads among them.
+    const auto build = [](Song& song) {
+        Track track = makeTrack(song);
+        for (std::uint32_t i = 0; i < 40; ++i) {
+            const std::uint8_t text[] = {'x', static_cast<std::uint8_t>(i)};
+            appendNewEvent(track, i, i % 4 == 0 ? 0xFF : 0x90, i % 4 == 0 ? 0x01 : 0x3C, 0x40, text,
+                           i % 4 == 0 ? sizeof text : 0);
+        }
+        eraseEvent(track, nextEvent(track, firstEvent(track)));
+        return track;
+    };
+    Song song;
+    Track sound = build(song);
+    ASSERT_TRUE(checkTrack(sound, true));
+    EXPECT_TRUE(checkTrack(makeTrack(song)));
+    struct Fault {
+        const char* name;
+        void (*make)(Track&);
+        bool ordered;
+    };
+    const Fault faults[] = {
+        {"a count too high", [](Track& t) { ++detail::storage(t).count; }, false},
+        {"a count too low", [](Track& t) { --detail::storage(t).count; }, false},
+        {"a first Event that is erased",
+         [](Track& t) { eventAt(t, firstEvent(t)).kind |= detail::kDeadFlag; }, false},
+        {"a payload record overwritten",
+         [](Track& t) { detail::nodeAt(*detail::storage(t).pool, firstEvent(t) + 1).kind = detail::kLiveEvent; }, false},
+        {"a jump into itself",
+         [](Track& t) {
+             for (EventIndex pos : eventsOf(t)) {
+                 detail::PoolSlot* slot = &detail::slotAt(*detail::storage(t).pool, pos);
+                 if (pos + 1 != detail::storage(t).end && slot[1].event.kind == detail::kJumpSlot) {
+                     slot[1].event.time = pos + 1;
+                     return;
+                 }
+             }
+         }, false},
+        {"Events out of order", [](Track& t) { eventAt(t, lastEvent(t)).time = 0; }, true},
+    };
+    for (const Fault& fault : faults) {
+        Song other;
+        Track track = build(other);
+        fault.make(track);
+        EXPECT_FALSE(checkTrack(track, fault.ordered)) << fault.name;
+        // Left unsound, it must not be released: its pool goes with its Song.
+        detail::storage(track) = detail::TrackStorage{};
+    }
 }

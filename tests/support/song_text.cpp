@@ -37,6 +37,9 @@ std::string eventText(const Track& track, EventIndex pos) {
 }
 
 std::string trackText(const Track& track) {
+    // Every Track a test reads is checked first: a fault in its storage shows
+    // wherever its text is compared.
+    if (!checkTrack(track)) return "(storage unsound)";
     std::string out;
     for (EventIndex pos : eventsOf(track)) {
         if (!out.empty()) out += " | ";
@@ -65,9 +68,7 @@ Track trackFrom(Song& song, const std::string& text) {
         std::getline(fields, rest);
         const Bytes bytes = hex(rest);
         if (bytes.empty()) throw std::invalid_argument("event without status: " + text);
-        Event event;
-        event.time = static_cast<std::uint32_t>(time);
-        event.status = bytes[0];
+        EventNode event{static_cast<std::uint32_t>(time), bytes[0], 0, 0, 0};
         std::size_t at = 1;
         if (event.status < midi::kSystemExclusive) {
             if (at < bytes.size()) event.data1 = bytes[at++];
@@ -75,8 +76,9 @@ Track trackFrom(Song& song, const std::string& text) {
         } else if (event.status == midi::kMetaStatus && at < bytes.size()) {
             event.data1 = bytes[at++];
         }
-        if (event.status >= midi::kSystemExclusive) event.payload.assign(bytes.begin() + static_cast<long>(at), bytes.end());
-        appendEvent(track, event);
+        Bytes payload;
+        if (event.status >= midi::kSystemExclusive) payload.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+        appendNewEvent(track, event.time, event.status, event.data1, event.data2, payload.data(), payload.size());
     }
     return track;
 }

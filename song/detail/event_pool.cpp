@@ -1,10 +1,10 @@
-#include "song/event_pool.h"
+#include "song/detail/event_pool.h"
 
 #include <cassert>
 #include <cstring>
 #include <new>
 
-namespace vorlanthe {
+namespace vorlanthe::detail {
 
 namespace {
 
@@ -134,4 +134,4 @@ void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, s
     pool.bytes.insert(pool.bytes.end(), data, data + size);
 }
 
-}  // namespace vorlanthe
+}  // namespace vorlanthe::detail

@@ -1,5 +1,5 @@
 #pragma once
-// Storage for every Event of one Song.
+// Storage for every Event of one Song: the model's own, used only inside song/.
 //
 // A large file holds tens of millions of Events, so an Event is an 8-byte slot in
 // fixed-size blocks: no heap node per Event, no reallocation copy as the pool grows,
@@ -23,10 +23,9 @@
 #include <memory>
 #include <vector>
 
-namespace vorlanthe {
+#include "song/event.h"
 
-using EventIndex = std::uint32_t;
-constexpr EventIndex kNoEvent = 0xFFFFFFFFu;
+namespace vorlanthe::detail {
 
 // What a slot holds, in its last byte. An Event's kind says, in its low bits, how
 // many slots it spans: the slots after its first hold where its payload stands
@@ -46,14 +45,6 @@ constexpr std::uint8_t kDeadFlag = 0x10;
 
 inline std::uint32_t slotSpan(std::uint8_t eventKind) { return eventKind & 0x03u; }
 
-struct EventNode {
-    std::uint32_t time;
-    std::uint8_t status;
-    std::uint8_t data1;
-    std::uint8_t data2;
-    std::uint8_t kind;
-};
-
 inline bool hasPayload(const EventNode& node) { return slotSpan(node.kind) >= 2; }
 
 // Where a payload's bytes stand in EventPool::bytes: the offset, and the length's
@@ -69,12 +60,6 @@ union PoolSlot {
     PayloadRecord payload;
 };
 static_assert(sizeof(PoolSlot) == 8, "an Event slot is 8 bytes");
-
-// Read-only view of a payload; valid until the next Event with a payload is added.
-struct ByteView {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-};
 
 struct EventPool {
     static constexpr unsigned kBlockBits = 17;  // 1 MiB blocks
@@ -122,4 +107,4 @@ std::uint8_t eventKindFor(std::size_t payloadSize);
 // kind must be eventKindFor(size) and whose slots must have been taken.
 void storePayload(EventPool& pool, EventIndex index, const std::uint8_t* data, std::size_t size);
 
-}  // namespace vorlanthe
+}  // namespace vorlanthe::detail
