@@ -17,6 +17,8 @@ enum class RunShape {
     InMemory,     // bytes already in memory, from a caller's thread
 };
 
+// A plain record: made before a run, only read while it runs, so one plan serves
+// a batch's worker threads at once.
 struct RunPlan {
     ConvertSettings settings;
     // Times are read as absolute (the first pass works on them); a run without /F

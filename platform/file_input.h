@@ -22,6 +22,7 @@ struct InputFaults {
     std::size_t failingReadAt = 0;
 };
 
+// One thread uses an InputFile; its own reading thread is its business.
 class InputFile {
 public:
     enum class OpenResult {

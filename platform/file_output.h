@@ -19,6 +19,7 @@ struct OutputFaults {
     bool refuseTemporary = false;  // no temporary file, as in a folder without room for one
 };
 
+// One thread uses an OutputFile; a batch's guard, shared by several, is safe so.
 class OutputFile {
 public:
     explicit OutputFile(const OutputFaults& faults = {}) : faults_(faults) {}
