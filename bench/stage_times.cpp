@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
         return result;
     };
     SongDestination destination;
-    destination.write = [&](Song& song, const TrackRewrites& rewrites, const Encoding& encoding,
+    destination.write = [&](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
                             std::uint64_t& bytesWritten) {
-        const int result = writeSong(song, output, &bytesWritten, rewrites, encoding);
+        const int result = writeSong(song, output, &bytesWritten, rewrite, encoding);
         watch.lap("writeSong");
         return result;
     };

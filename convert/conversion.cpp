@@ -14,7 +14,7 @@ const char kDone[] = "done.";
 const char kNoOutputName[] = "出力ファイル名を作れない";
 const char kOutOfMemory[] = "out of memory: no output written";
 
-ExitStatus writeResult(Song& song, int readResult, const SongDestination& destination, const TrackRewrites& rewrites,
+ExitStatus writeResult(Song& song, int readResult, const SongDestination& destination, const SongRewrite& rewrite,
                        const Encoding& encoding, RunReport& report) {
     if (!destination.named) {
         writeProblemLine(kNoOutputName, FileSide::Input);
@@ -24,7 +24,7 @@ ExitStatus writeResult(Song& song, int readResult, const SongDestination& destin
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
     if (readResult != 0 && song.tracks.empty()) return ExitStatus::NoOutput;
-    if (destination.write(song, rewrites, encoding, report.bytesOut) != 0) return ExitStatus::NoOutput;
+    if (destination.write(song, rewrite, encoding, report.bytesOut) != 0) return ExitStatus::NoOutput;
     report.written = true;
     return readResult != 0 ? ExitStatus::Partial : ExitStatus::Success;
 }
@@ -39,8 +39,8 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
     const int readResult = read(song, plan.read, bytesIn);
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
-    const TrackRewrites rewrites = runPasses(song, plan, &report, afterEach);
-    const ExitStatus status = writeResult(song, readResult, destination, rewrites, plan.encoding, report);
+    const SongRewrite rewrite = runPasses(song, plan, &report, afterEach);
+    const ExitStatus status = writeResult(song, readResult, destination, rewrite, plan.encoding, report);
     if (plan.settings.report) printRunReport(report);
     return status;
 }

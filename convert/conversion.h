@@ -26,9 +26,9 @@ using ReadStep = std::function<int(Song& song, const ReadOptions& options, std::
 struct SongDestination {
     // False when the input gives no output name: nothing is written.
     bool named = true;
-    // Writes the Song with the rewrites (0, or -1 after printing why), telling
+    // Writes the Song with the rewrite (0, or -1 after printing why), telling
     // how many bytes it wrote.
-    std::function<int(Song& song, const TrackRewrites& rewrites, const Encoding& encoding, std::uint64_t& bytesWritten)>
+    std::function<int(Song& song, const SongRewrite& rewrite, const Encoding& encoding, std::uint64_t& bytesWritten)>
         write;
 };
 

@@ -17,9 +17,9 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
         return readSongFromBytes(song, data, size, {}, options);
     };
     SongDestination destination;
-    destination.write = [&result](Song& song, const TrackRewrites& rewrites, const Encoding& encoding,
+    destination.write = [&result](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
                                   std::uint64_t& bytesWritten) {
-        const int written = encodeSong(song, result.output, rewrites, encoding);
+        const int written = encodeSong(song, result.output, rewrite, encoding);
         if (written == 0) bytesWritten = result.output.size();
         return written;
     };

@@ -10,9 +10,9 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
     const GuardedOutput guarded{guard, inputPath};
     SongDestination destination;
     destination.named = !outputPath.empty();
-    destination.write = [&](Song& song, const TrackRewrites& rewrites, const Encoding& encoding,
+    destination.write = [&](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
                             std::uint64_t& bytesWritten) {
-        return writeSong(song, outputPath, &bytesWritten, rewrites, encoding, guard != nullptr ? &guarded : nullptr,
+        return writeSong(song, outputPath, &bytesWritten, rewrite, encoding, guard != nullptr ? &guarded : nullptr,
                          plan.outputFaults);
     };
     return convertSong(plan, read, destination, report);

@@ -11,7 +11,7 @@
 
 namespace vorlanthe {
 
-TrackRewrites runPasses(Song& song, const RunPlan& plan, RunReport* report, const PassObserver& afterEach) {
+SongRewrite runPasses(Song& song, const RunPlan& plan, RunReport* report, const PassObserver& afterEach) {
     const ConvertSettings& settings = plan.settings;
     RunReport unused;
     RunReport& counts = report != nullptr ? *report : unused;
@@ -52,7 +52,7 @@ TrackRewrites runPasses(Song& song, const RunPlan& plan, RunReport* report, cons
     // timing is read from tempo events only, so nothing before it sees them change.
     // (A lambda, not the function's address, so that the walk inlines it.)
     const auto noteOffs = [](EventNode& event) { noteOffAsNoteOn(event); };
-    TrackRewrites asWritten;
+    SongRewrite asWritten;
     if (budgeted) {
         rescaleTimeBaseExactly(song, division, noteOffs);
     } else if (plan.timeBaseInWriter && midi::countsTicks(song.division)) {
@@ -60,7 +60,7 @@ TrackRewrites runPasses(Song& song, const RunPlan& plan, RunReport* report, cons
     } else {
         rescaleTimeBase(song, division, noteOffs);
     }
-    counts.divisionAfter = song.division;
+    counts.divisionAfter = asWritten ? asWritten.division : song.division;
     done("rescaleTimeBase");
     return asWritten;
 }

@@ -16,10 +16,10 @@ using PassObserver = std::function<void(const char* pass)>;
 // Runs the passes on a Song read as the plan reads. With report, what each pass
 // removed, and (only when the settings ask, as it costs a walk) the largest
 // timing shift of the rescaling. Where the plan leaves the time base to the
-// writer, returns the rewrites to write the Song with (writeSong): the Song, its
-// Events not rescaled, is then only to be written. Otherwise returns none and
-// the Song is rescaled in place.
-[[nodiscard]] TrackRewrites runPasses(Song& song, const RunPlan& plan, RunReport* report = nullptr,
+// writer, returns the rewrite to write the Song with (writeSong): the Song, its
+// Events and division not rescaled, is then only to be written. Otherwise
+// returns none and the Song is rescaled in place.
+[[nodiscard]] SongRewrite runPasses(Song& song, const RunPlan& plan, RunReport* report = nullptr,
                                       const PassObserver& afterEach = {});
 
 }  // namespace vorlanthe

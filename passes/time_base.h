@@ -137,17 +137,18 @@ void rescaleTimeBase(Song& song, std::uint16_t newDivision, Rewrite rewrite) {
     song.division = newDivision;
 }
 
-// rescaleTimeBase as the writer takes the Events: gives the Song its new division
-// and returns the rewrites (for writeSong) that give copies of each Track's Events
-// their new delta times, rewrite applied first. The Song's own Events stay as they
-// are, so it is to be written, not changed further. Only for a division that
-// counts ticks.
+// rescaleTimeBase as the writer takes the Events: the rewrite (for writeSong)
+// that writes the new division and gives copies of each Track's Events their new
+// delta times, rewrite applied first. The Song itself, its division and its
+// Events, stays as it is: it is to be written, not changed further. Only for a
+// division that counts ticks.
 template <typename Rewrite>
-TrackRewrites rescaleAsWritten(Song& song, std::uint16_t newDivision, Rewrite rewrite) {
+SongRewrite rescaleAsWritten(const Song& song, std::uint16_t newDivision, Rewrite rewrite) {
     const double ratio = timeBaseRatio(song, newDivision);
     const bool absolute = song.timeMode == TimeMode::Absolute;
-    song.division = newDivision;
-    return [ratio, absolute, rewrite]() -> EventCopiesRewrite {
+    SongRewrite written;
+    written.division = newDivision;
+    written.tracks = [ratio, absolute, rewrite]() -> EventCopiesRewrite {
         return [rescale = TrackRescale(ratio, absolute), rewrite](EventNode* events, std::size_t count) mutable {
             // The state in a local for the run: an Event written may alias anything
             // in memory, this object's fields included.
@@ -159,6 +160,7 @@ TrackRewrites rescaleAsWritten(Song& song, std::uint16_t newDivision, Rewrite re
             rescale = local;
         };
     };
+    return written;
 }
 
 template <typename Rewrite>

@@ -61,9 +61,10 @@ int fail(Sink& sink, const char* message) {
 
 // Header, then a chunk per Track, each Track encoded whole before it goes out.
 template <typename Sink>
-int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, const Encoding& encoding) {
+int emitSong(Song& song, Sink& sink, const SongRewrite& rewrite, const Encoding& encoding) {
     namespace msg = write_messages;
-    if (!rewrites) setTimeMode(song, TimeMode::Delta);
+    if (!rewrite) setTimeMode(song, TimeMode::Delta);
+    const TrackRewrites& rewrites = rewrite.tracks;
     static const std::uint8_t kFileHeader[8] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     if (!sink.write(kFileHeader, sizeof kFileHeader)) return fail(sink, msg::kFileHeaderWrite);
 
@@ -73,7 +74,7 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, const Encodi
     std::uint8_t mainHeader[6];
     putBigEndian16(mainHeader, song.format);
     putBigEndian16(mainHeader + 2, static_cast<std::uint16_t>(song.tracks.size()));
-    putBigEndian16(mainHeader + 4, song.division);
+    putBigEndian16(mainHeader + 4, rewrite ? rewrite.division : song.division);
     if (!sink.write(mainHeader, sizeof mainHeader)) return fail(sink, msg::kMainHeaderWrite);
 
     std::optional<EncoderThread> helper;
@@ -110,10 +111,10 @@ int emitSong(Song& song, Sink& sink, const TrackRewrites& rewrites, const Encodi
 
 }  // namespace
 
-int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const TrackRewrites& rewrites,
+int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const SongRewrite& rewrite,
               const Encoding& encoding, const GuardedOutput* guarded, const OutputFaults& faults) {
     namespace msg = write_messages;
-    if (!rewrites) setTimeMode(song, TimeMode::Delta);
+    if (!rewrite) setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
     OutputFile file(faults);
     if (!file.open(path, guarded)) {
@@ -122,7 +123,7 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     }
     std::uint64_t written = 0;
     CountingSink<OutputFile> counted{file, written};
-    if (emitSong(song, counted, rewrites, encoding) != 0) return -1;
+    if (emitSong(song, counted, rewrite, encoding) != 0) return -1;
     if (!file.commit()) {
         if (file.refusal() != nullptr) {
             writeProblemBytesLine(consoleText(file.refusal()) + shownPath(file.refusedFor()), FileSide::Output, "");
@@ -137,10 +138,10 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     return 0;
 }
 
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites, const Encoding& encoding) {
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const SongRewrite& rewrite, const Encoding& encoding) {
     bytes.clear();
     MemorySink sink{bytes};
-    return emitSong(song, sink, rewrites, encoding);
+    return emitSong(song, sink, rewrite, encoding);
 }
 
 }  // namespace vorlanthe

@@ -16,9 +16,10 @@ namespace vorlanthe {
 // written; -1 after printing the line of the step that failed, in which case
 // whatever was at path before is left as it was.
 // bytesWritten, when given, receives the size of the file written.
-// With rewrites, each Track's Events are written as a fresh rewrite from it
-// leaves copies of them, delta times included; the Song is left as it is, its
-// time mode too. Without, the Song is switched to delta times and written.
+// With a rewrite, each Track's Events are written as a fresh rewrite from it
+// leaves copies of them, delta times included, under the rewrite's division; the
+// Song is left as it is, its time mode too. Without, the Song is switched to
+// delta times and written with its own division.
 // UpToTwo lets a second thread encode every other Track of a large Song while
 // this one writes (the bytes are the same); for a run that converts one file at
 // a time, not for one of several converting at once.
@@ -39,11 +40,11 @@ struct Encoding {
 // A batch's output comes with the run's guard (see OutputFile::open); a refusal
 // prints the guard's line, naming the other file. faults are a test's.
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr,
-              const TrackRewrites& rewrites = {}, const Encoding& encoding = {},
+              const SongRewrite& rewrite = {}, const Encoding& encoding = {},
               const GuardedOutput* guarded = nullptr, const OutputFaults& faults = {});
 
 // The same file's bytes in memory, with the same console lines on failure.
-int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const TrackRewrites& rewrites = {},
+int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const SongRewrite& rewrite = {},
                const Encoding& encoding = {});
 
 }  // namespace vorlanthe

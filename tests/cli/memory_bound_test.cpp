@@ -48,9 +48,9 @@ std::size_t pipelinePeak(const std::string& shape, const std::string& options, s
             return result;
         };
         SongDestination destination;
-        destination.write = [&output](Song& song, const TrackRewrites& rewrites, const Encoding& encoding,
+        destination.write = [&output](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
                                       std::uint64_t& bytesWritten) {
-            return writeSong(song, output, &bytesWritten, rewrites, encoding);
+            return writeSong(song, output, &bytesWritten, rewrite, encoding);
         };
         // Some shapes hold more Tracks than a header counts: their run writes
         // nothing, after all the rest.

@@ -153,7 +153,7 @@ TEST(RescaleTimeBase, RewritesNoteOffsInTheSameWalk) {
 }
 
 TEST(RescaleTimeBase, AsWrittenGivesTheBytesOfRescalingInPlace) {
-    // The rewrites the writer applies to copies give the file that rescaling the
+    // The rewrite the writer applies to copies gives the file that rescaling the
     // Song itself and writing it gives: both time modes, several divisions,
     // payloads, times that go down (wrapping deltas) and deltas past 2^28.
     const std::vector<Lines> songs = {
@@ -169,10 +169,12 @@ TEST(RescaleTimeBase, AsWrittenGivesTheBytesOfRescalingInPlace) {
                 rescaleTimeBase(inPlace, 24, noteOffAsNoteOn);
                 std::vector<std::uint8_t> expected;
                 ASSERT_EQ(encodeSong(inPlace, expected), 0);
-                const TrackRewrites rewrites = rescaleAsWritten(asWritten, 24, noteOffAsNoteOn);
-                EXPECT_EQ(asWritten.division, 24);
+                const SongRewrite rewrite = rescaleAsWritten(asWritten, 24, noteOffAsNoteOn);
+                // The Song is left whole, its division too: only what is written changes.
+                EXPECT_EQ(asWritten.division, division);
+                EXPECT_EQ(rewrite.division, 24);
                 std::vector<std::uint8_t> written;
-                ASSERT_EQ(encodeSong(asWritten, written, rewrites), 0);
+                ASSERT_EQ(encodeSong(asWritten, written, rewrite), 0);
                 EXPECT_TRUE(written == expected) << division << (mode == TimeMode::Absolute ? " absolute" : " delta");
             }
         }

@@ -180,8 +180,8 @@ TEST(WriteSong, ASecondEncodingThreadWritesTheSameBytes) {
             Song two;
             fillLargeSong(one, tracks);
             fillLargeSong(two, tracks);
-            const TrackRewrites rewritesOne = rescaled ? rescaleAsWritten(one, 24, [](EventNode&) {}) : TrackRewrites{};
-            const TrackRewrites rewritesTwo = rescaled ? rescaleAsWritten(two, 24, [](EventNode&) {}) : TrackRewrites{};
+            const SongRewrite rewritesOne = rescaled ? rescaleAsWritten(one, 24, [](EventNode&) {}) : SongRewrite{};
+            const SongRewrite rewritesTwo = rescaled ? rescaleAsWritten(two, 24, [](EventNode&) {}) : SongRewrite{};
             std::vector<std::uint8_t> expected;
             std::vector<std::uint8_t> got;
             ASSERT_EQ(encodeSong(one, expected, rewritesOne, EncodingThreads::One), 0);
