@@ -24,6 +24,7 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
         return written;
     };
     result.status = convertSong(plan, read, destination, result.report);
+    // Running out of memory part way through encoding leaves some bytes behind.
     if (!result.report.written) result.output.clear();
     return result;
 }

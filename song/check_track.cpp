@@ -46,7 +46,7 @@ bool checkTrack(const Track& track, bool ordered) {
             if (ordered && previous != nullptr && eventOrder(node, *previous)) return false;
             previous = &node;
         }
-        pos += node.kind < kDeadFlag || span > 1 ? span : 1;
+        pos += span;
     }
     return live == own.count;
 }

@@ -3,7 +3,6 @@
 // its end, moving Events out of it. Only song/ uses it, and the model's inline
 // functions in song/song.h.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
