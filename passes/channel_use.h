@@ -17,37 +17,39 @@ struct ChannelUse {
 
 namespace channel_use_detail {
 
-// For each status byte, the channel bit it sets in each mask: a table look-up in
-// place of tests and branches per Event (notes and other Events come mixed).
-struct ChannelBits {
-    std::array<std::uint32_t, 256> note{};
-    std::array<std::uint32_t, 256> other{};
-};
-
-constexpr ChannelBits channelBits() {
-    ChannelBits bits;
+// For each status byte, the channel bit it sets: notes in the low half of the
+// word, other channel events in the high half. A table look-up in place of tests
+// and branches per Event (notes and other Events come mixed), and one word to
+// gather, which a walk keeps in one register.
+constexpr std::array<std::uint32_t, 256> channelBits() {
+    std::array<std::uint32_t, 256> bits{};
     for (unsigned status = 0x80; status < midi::kSystemExclusive; ++status) {
         const auto byte = static_cast<std::uint8_t>(status);
-        (midi::isNoteStatus(byte) ? bits.note : bits.other)[status] = 1u << midi::channelOf(byte);
+        bits[status] = 1u << (midi::channelOf(byte) + (midi::isNoteStatus(byte) ? 0 : 16));
     }
     return bits;
 }
 
-inline constexpr ChannelBits kChannelBits = channelBits();
+inline constexpr std::array<std::uint32_t, 256> kChannelBits = channelBits();
 
 }  // namespace channel_use_detail
 
-inline void noteChannelUse(ChannelUse& use, const EventNode& event) {
-    use.withNotes |= channel_use_detail::kChannelBits.note[event.status];
-    use.withOtherEvents |= channel_use_detail::kChannelBits.other[event.status];
-}
+// Gathers, Event by Event, which channels hold what.
+class ChannelUseGathering {
+public:
+    void note(const EventNode& event) { bits_ |= channel_use_detail::kChannelBits[event.status]; }
+    ChannelUse use() const { return ChannelUse{bits_ & 0xFFFFu, bits_ >> 16}; }
+
+private:
+    std::uint32_t bits_ = 0;
+};
 
 inline ChannelUse channelUseOf(const Song& song) {
-    ChannelUse use;
+    ChannelUseGathering gathering;
     for (const Track& track : song.tracks) {
-        forEachEvent(track, [&use](const EventNode& event, EventIndex) { noteChannelUse(use, event); });
+        forEachEvent(track, [&gathering](const EventNode& event, EventIndex) { gathering.note(event); });
     }
-    return use;
+    return gathering.use();
 }
 
 }  // namespace vorlanthe

@@ -109,8 +109,6 @@ std::uint32_t* removalCounter(FilterState& state, MetaFilterCounts& counts, cons
 
 MetaFilterCounts filterMeta(Song& song, std::uint16_t flags, ChannelUse* channels) {
     MetaFilterCounts counts;
-    ChannelUse unused;
-    ChannelUse& use = channels != nullptr ? *channels : unused;
     if (flags == 0) {
         if (channels != nullptr) *channels = channelUseOf(song);
         return counts;
@@ -123,15 +121,17 @@ MetaFilterCounts filterMeta(Song& song, std::uint16_t flags, ChannelUse* channel
         state.firstTrackTempos = tempoMap(song.tracks.front());
     }
     bool inFirstTrack = true;
+    ChannelUseGathering channelUse;
     for (Track& track : song.tracks) {
         eraseEventsIf(track, [&](const EventNode& event, EventIndex pos) {
-            noteChannelUse(use, event);  // channel events are never removed here
+            channelUse.note(event);  // channel events are never removed here
             std::uint32_t* counter = removalCounter(state, counts, track, event, pos, inFirstTrack);
             if (counter != nullptr) ++*counter;
             return counter != nullptr;
         });
         inFirstTrack = false;
     }
+    if (channels != nullptr) *channels = channelUse.use();
     return counts;
 }
 

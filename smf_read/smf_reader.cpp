@@ -1,5 +1,6 @@
 #include "smf_read/smf_reader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -160,6 +161,11 @@ int readWhileArriving(Song& song, InputFile& file, std::size_t* bytesRead, const
 
 int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, const ReleaseConsumed& release,
                       const ReadOptions& options) {
+    // Positions must fit in 31 bits; a file that long is refused when opened.
+    if (size > kMaxInputSize) {
+        writeProblemLine(read_messages::kOpenFailed, FileSide::Input, EFBIG);
+        return -1;
+    }
     ByteCursor in = makeCursor(data, size);
     if (release) {
         in.release = release;

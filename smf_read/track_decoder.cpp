@@ -8,6 +8,12 @@
 #include "smf_read/var_len_reader.h"
 #include "song/midi_bytes.h"
 
+#if defined(__GNUC__)
+#define VORLANTHE_NOINLINE __attribute__((noinline))
+#else
+#define VORLANTHE_NOINLINE
+#endif
+
 namespace vorlanthe {
 
 const char* textEventName(std::uint8_t metaType) {
@@ -156,31 +162,37 @@ void skipSystemMessageData(ByteCursor& in, std::uint8_t status) {
     }
 }
 
-// The most bytes a channel event takes in a run: a delta time of up to four
-// bytes, the status and two data bytes; a run stops this far before the end of
-// the bytes, so that it never reads past them.
-constexpr std::size_t kMostForRunEvent = 7;
+// The longest delta time a run reads: five bytes, as a delta that steps back by
+// wrapping takes (longer ones are left to the event-by-event decoding, which
+// keeps the low 32 bits as a run does).
+constexpr int kMostDeltaBytesInRun = 5;
+// The most bytes a channel event takes in a run: the longest delta time, the
+// status and two data bytes; a run stops this far before the end of the bytes,
+// so that it never reads past them.
+constexpr std::size_t kMostForRunEvent = kMostDeltaBytesInRun + 3;
 
 // What a run of channel events reads and changes of the decoder's state, held
 // apart from it for the run: kept in locals, nothing written to a slot can alias
 // it, so it stays in registers instead of being read again after every Event.
 struct RunState {
-    std::uint32_t clock;
+    // What the next delta time adds to: the clock in absolute times, the time
+    // carried from dropped events in relative ones (their clock is masked away).
+    std::uint32_t base;
     std::uint32_t clockMask;
-    std::uint32_t carriedTime;
     std::uint8_t runningStatus;
     std::uint8_t lastChannelStatus;
 };
 
 // Decodes channel events from data[at] on, handing each to put(node), for as long
-// as they come plain: before stop and the chunk end, with delta times of at most
-// four bytes. Returns where it stopped: at anything else (meta and system events,
-// a longer delta time, a data byte with no channel status in effect), which the
-// event-by-event decoding takes, with the cursor's checks on every byte.
+// as they come plain: before end, with delta times of at most five bytes. Returns
+// where it stopped: at anything else (meta and system events, a longer delta
+// time, a data byte with no channel status in effect, an Event put refused),
+// which the event-by-event decoding takes, with the cursor's checks on every
+// byte. A refused Event is decoded again there; the statuses it set here are
+// the ones it sets again.
 template <typename Put>
-std::size_t decodeRun(const std::uint8_t* data, std::size_t at, std::size_t stop, std::int32_t chunkEnd,
-                      RunState& run, Put put) {
-    while (at < stop && static_cast<std::int32_t>(at) < chunkEnd) {
+std::size_t decodeRun(const std::uint8_t* data, std::size_t at, std::size_t end, RunState& run, Put put) {
+    while (at < end) {
         std::size_t p = at;
         std::uint32_t time = data[p++];
         if (time >= 0x80) {
@@ -188,7 +200,7 @@ std::size_t decodeRun(const std::uint8_t* data, std::size_t at, std::size_t stop
             int more = 0;
             std::uint8_t byte = 0;
             do {
-                if (++more == 4) return at;
+                if (++more == kMostDeltaBytesInRun) return at;
                 byte = data[p++];
                 time = (time << 7) | (byte & 0x7Fu);
             } while (byte >= 0x80);
@@ -204,38 +216,77 @@ std::size_t decodeRun(const std::uint8_t* data, std::size_t at, std::size_t stop
             status = run.lastChannelStatus;  // the byte is the first data byte
         }
         const std::uint8_t data1 = data[p++];
-        std::uint8_t data2 = 0;
-        if (midi::dataBytesOf(status) == 2) data2 = data[p++];
-        run.clock = (run.clock & run.clockMask) + time + run.carriedTime;
-        run.carriedTime = 0;
-        put(EventNode{run.clock, status, data1, data2, 0});
+        // Without a branch: the byte after the first data byte is in the bytes (a
+        // run stops short of their end), and whether it counts changes from one
+        // Event to the next.
+        const bool twoDataBytes = midi::dataBytesOf(status) == 2;
+        const std::uint8_t data2 = twoDataBytes ? data[p] : 0;
+        p += twoDataBytes;
+        const std::uint32_t clock = run.base + time;
+        if (!put(EventNode{clock, status, data1, data2, 0})) break;
+        run.base = clock & run.clockMask;
         at = p;
     }
     return at;
+}
+
+RunState startRun(const DecoderState& state) {
+    return RunState{(state.clock & state.clockMask) + state.carriedTime, state.clockMask, state.runningStatus,
+                    state.lastChannelStatus};
+}
+
+// Takes back what the run changed; the times only when it decoded an Event,
+// which took the carried time with it (a Track may end still carrying it).
+void endRun(DecoderState& state, const RunState& run, bool decoded) {
+    if (decoded) {
+        state.clock = run.base & run.clockMask;
+        state.carriedTime = run.base & ~run.clockMask;
+    }
+    state.runningStatus = run.runningStatus;
+    state.lastChannelStatus = run.lastChannelStatus;
+}
+
+// A run into the current Track and a run into a split each in a function of its
+// own, never inlined: a loop that shares its function with the other, or with the
+// whole decoder, loses registers to them and reads its state from the stack.
+VORLANTHE_NOINLINE void decodeRunIntoTrack(ByteCursor& in, DecoderState& state, std::size_t end) {
+    RunState run = startRun(state);
+    // The appender in a local for the run: kept in registers, not read again
+    // after every Event written (a slot's bytes may alias anything). It only
+    // writes into the piece it has open: the loop makes no call, and an Event
+    // that finds the piece full is left to the event-by-event decoding.
+    TrackAppender appender = std::move(state.appender);
+    const std::size_t from = in.position;
+    in.position = decodeRun(in.data, from, end, run,
+                            [&appender](const EventNode& node) { return appender.tryAppend(node); });
+    state.appender = std::move(appender);
+    endRun(state, run, in.position != from);
+}
+
+VORLANTHE_NOINLINE void decodeRunIntoSplit(ByteCursor& in, DecoderState& state, std::size_t end) {
+    RunState run = startRun(state);
+    run.clockMask = 0xFFFFFFFFu;  // a split is read in absolute times; known here, one register less
+    ChannelSplit& split = *state.split;
+    const std::size_t from = in.position;
+    in.position = decodeRun(in.data, from, end, run, [&split](const EventNode& node) {
+        appendToSplit(split, node, nullptr, 0);
+        return true;
+    });
+    endRun(state, run, in.position != from);
 }
 
 // Decodes channel events straight from memory while they come plain (decodeRun),
 // whole before the end of the bytes and before the next release of consumed bytes.
 void decodeChannelRun(ByteCursor& in, DecoderState& state, std::int32_t chunkEnd) {
     if (in.failed || in.size < kMostForRunEvent) return;
-    const std::size_t stop = std::min(in.size - kMostForRunEvent, in.nextRelease);
-    RunState run{state.clock, state.clockMask, state.carriedTime, state.runningStatus, state.lastChannelStatus};
+    // Positions are below 2^31, so a chunk end that wrapped negative ends the run at once.
+    const std::size_t chunkStop = chunkEnd > 0 ? static_cast<std::size_t>(chunkEnd) : 0;
+    const std::size_t end = std::min({in.size - kMostForRunEvent, in.nextRelease, chunkStop});
     if (state.split == nullptr) {
-        // The appender in a local for the run: kept in registers, not read again
-        // after every Event written (a slot's bytes may alias anything).
-        TrackAppender appender = std::move(state.appender);
-        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run,
-                                [&appender](const EventNode& node) { appender.append(node); });
-        state.appender = std::move(appender);
+        decodeRunIntoTrack(in, state, end);
     } else {
-        ChannelSplit& split = *state.split;
-        in.position = decodeRun(in.data, in.position, stop, chunkEnd, run,
-                                [&split](const EventNode& node) { appendToSplit(split, node, nullptr, 0); });
+        decodeRunIntoSplit(in, state, end);
     }
-    state.clock = run.clock;
-    state.carriedTime = run.carriedTime;
-    state.runningStatus = run.runningStatus;
-    state.lastChannelStatus = run.lastChannelStatus;
 }
 
 }  // namespace

@@ -103,18 +103,20 @@ void forEachEvent(Track& track, Visit visit) {
 template <typename Consume>
 bool copyEventRuns(const Track& track, EventNode* events, EventIndex* positions, std::size_t capacity,
                    Consume consume) {
-    // The count in a local: an Event copied into the run may alias anything in memory.
-    std::size_t count = 0;
-    for (detail::TrackWalk at = detail::walkFrom(track, firstEvent(track)); at.pos != kNoEvent;
-         detail::stepToNextEvent(at)) {
-        events[count] = at.slot->event;
-        positions[count] = at.pos;
-        if (++count == capacity) {
-            if (!consume(count)) return false;
-            count = 0;
+    detail::TrackWalk at = detail::walkFrom(track, firstEvent(track));
+    for (;;) {
+        // The count in a local: an Event copied into the run may alias anything in memory.
+        std::size_t count = 0;
+        for (; count < capacity && at.pos != kNoEvent; detail::stepToNextEvent(at)) {
+            events[count] = at.slot->event;
+            positions[count] = at.pos;
+            ++count;
         }
+        const bool last = count < capacity;
+        // consume is called from this one place, so that it is inlined here.
+        if (!consume(count)) return false;
+        if (last) return true;
     }
-    return consume(count);
 }
 
 // A new Event at the end of the Track (the payload's bytes copied): one append

@@ -87,11 +87,13 @@ EventIndex appendNewEventSlots(Track& track, const EventNode& node, const std::u
 }
 
 void settleCursor(Track& track, const AppendCursor& cursor) {
-    if (cursor.pending == 0) return;
+    // Every Event written at a cursor takes one slot.
+    const auto pending = static_cast<std::uint32_t>(cursor.next - cursor.opened);
+    if (pending == 0) return;
     TrackStorage& own = storage(track);
-    own.end += cursor.pending;
-    own.count += cursor.pending;
-    countLive(*own.pool, own.end - 1, cursor.pending);
+    own.end += pending;
+    own.count += pending;
+    countLive(*own.pool, own.end - 1, pending);
 }
 
 void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node, const std::uint8_t* payload,
@@ -103,7 +105,7 @@ void appendAtNewCursor(Track& track, AppendCursor& cursor, const EventNode& node
         appendNewEventSlots(track, node, nullptr, 0);
         const TrackStorage& own = storage(track);
         PoolSlot* next = &slotAt(*own.pool, own.end - 1) + 1;
-        cursor = {next, next + (own.limit - own.end), 0};
+        cursor = {next, next + (own.limit - own.end), next};
         return;
     }
     cursor = AppendCursor{};

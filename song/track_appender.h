@@ -44,6 +44,11 @@ public:
         detail::appendAtNewCursor(*track_, cursor_, node, payload, payloadSize);
     }
 
+    // Appends an Event of no payload while the piece being filled has room; false,
+    // and nothing appended, when it has none. For a loop that must make no call:
+    // it leaves the Event to append() after it.
+    bool tryAppend(const EventNode& node) { return detail::writeAtCursor(cursor_, node); }
+
     // Brings the Track up to date with what was appended; appending may go on.
     void settle() {
         if (track_ != nullptr) detail::settleCursor(*track_, cursor_);

@@ -107,10 +107,13 @@ void takeEachEvent(Track& source, Take take) {
     TrackStorage& own = storage(source);
     if (own.count == 0) return;
     EventPool& pool = *own.pool;
+    // In locals: take writes to memory that could, as the compiler sees it, be
+    // the source's own fields, which would then be read again after every Event.
+    const EventIndex end = own.end;
     EventIndex pos = own.head;
     PoolSlot* slot = &slotAt(pool, pos);
     std::uint32_t takenFromPiece = 0;
-    while (pos != own.end) {
+    while (pos != end) {
         const std::uint8_t kind = slot->event.kind;
         if (kind < kDeadFlag) {
             const std::uint32_t span = slotSpan(kind);
@@ -140,9 +143,9 @@ void takeEachEvent(Track& source, Take take) {
 // every Event written, as the Track's own fields would be (a slot's bytes may
 // alias anything).
 struct AppendCursor {
-    PoolSlot* next = nullptr;   // the open piece's next free slot
-    PoolSlot* limit = nullptr;  // its jump slot
-    std::uint32_t pending = 0;  // Events written at the cursor, not yet counted in the Track
+    PoolSlot* next = nullptr;    // the open piece's next free slot
+    PoolSlot* limit = nullptr;   // its jump slot
+    PoolSlot* opened = nullptr;  // where the cursor opened: from here to next, not yet counted in the Track
 };
 
 // Counts what was written at the cursor in the Track and its pool.
@@ -165,7 +168,6 @@ inline bool writeAtCursor(AppendCursor& cursor, const EventNode& node) {
     to.data2 = node.data2;
     to.kind = kLiveEvent;
     ++cursor.next;
-    ++cursor.pending;
     return true;
 }
 

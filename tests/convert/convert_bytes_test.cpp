@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 #include "cli/options.h"
 #include "cli/program.h"
@@ -155,3 +160,23 @@ TEST(ConvertBytes, TwoThreadsAtOnceGiveWhatOneGives) {
     }
     EXPECT_EQ(processConsole.text(), "");
 }
+
+#ifndef _WIN32
+TEST(ConvertBytes, BytesBeyondWhatAFileMayHoldAreRefusedAsSuchAFileIs) {
+    // A file longer than 2 GiB - 1 is refused when opened, unread; bytes in
+    // memory as long are refused the same way, not decoded with positions the
+    // decoder cannot hold. A valid file at their start, and only its page touched.
+    const Bytes format0 = test::smfFile(0, 96, {hex("00 90 3C 64 60 80 3C 40 00 FF 2F 00")});
+    const std::size_t size = std::size_t{0x80000000};
+    void* region = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    std::memcpy(region, format0.data(), format0.size());
+    const ConvertedBytes converted = convertBytes(static_cast<const std::uint8_t*>(region), size, ConvertSettings{});
+    ::munmap(region, size);
+    EXPECT_EQ(converted.status, ExitStatus::NoOutput);
+    EXPECT_FALSE(converted.report.written);
+    EXPECT_TRUE(converted.output.empty());
+    EXPECT_NE(converted.console.find(shared_messages::kOpenFailed), std::string::npos) << converted.console;
+    EXPECT_EQ(converted.console.find("; midi format"), std::string::npos) << converted.console;
+}
+#endif
