@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "convert/convert_stream.h"
 #include "platform/path_rules.h"
 
 namespace vorlanthe {
@@ -87,6 +88,12 @@ bool takeValueOption(const std::vector<std::string>& arguments, std::size_t& i, 
     return true;
 }
 
+RunSettings usageError(RunSettings& settings, const std::string& line) {
+    settings.request = RunSettings::Request::UsageError;
+    settings.usageError = line;
+    return settings;
+}
+
 }  // namespace
 
 bool readOptionNumber(const std::string& text, std::uint16_t& value, bool& negative) {
@@ -134,6 +141,8 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.quiet = true;
         } else if (argument == "--batch" || argument == "-b") {
             settings.batch = true;
+        } else if (argument == "--stdout" || argument == "-c") {
+            settings.toStandardOutput = true;
         } else if (takeValueOption(arguments, i, "--out-dir", "-o", value, hasValue)) {
             if (!hasValue || value.empty()) {
                 settings.request = RunSettings::Request::UsageError;
@@ -162,6 +171,15 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.hasInputPath = true;
             settings.paths.push_back(argument);
         }
+    }
+    const bool fromStandardInput = settings.hasInputPath && settings.inputPath == kStandardInputPath;
+    if (settings.batch) {
+        for (const std::string& path : settings.paths) {
+            if (path == kStandardInputPath) return usageError(settings, "- (standard input) is one file, not part of a batch");
+        }
+        if (settings.toStandardOutput) return usageError(settings, "--stdout takes one file's output, not a batch's");
+    } else if (fromStandardInput) {
+        settings.toStandardOutput = true;
     }
     return settings;
 }

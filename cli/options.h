@@ -17,6 +17,7 @@ struct RunSettings : BatchSettings {
     bool hasInputPath = false;
     std::string inputPath;  // the last of paths, the one a plain run reads
     bool batch = false;     // --batch, -b, or implied by --out-dir
+    bool toStandardOutput = false;  // -c, --stdout (and a run from "-")
     std::string usageError;  // with Request::UsageError: what was wrong
 };
 

@@ -5,9 +5,11 @@
 #include "batch/batch_run.h"
 #include "cli/options.h"
 #include "convert/convert_file.h"
+#include "convert/convert_stream.h"
 #include "convert/output_path.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
+#include "platform/standard_output.h"
 
 namespace vorlanthe {
 
@@ -15,6 +17,7 @@ namespace {
 
 const char kNoPath[] = "midiファイルを指定して！";
 const char kUsage[] = "Vorlanthe FilePath(\"*.mid\")";
+const char kNotToTerminal[] = "not written to a terminal: send standard output to a file or a pipe";
 using shared_messages::kBanner;
 
 const char kOptionsHelp[] =
@@ -41,6 +44,8 @@ const char kOptionsHelp[] =
     "  -o, --out-dir DIR  a batch written into DIR under the inputs' own names,\n"
     "         mirroring a folder's tree; DIR is made when missing (implies --batch)\n"
     "  -j, --jobs N  with --batch: convert N files at once (0: one per processor)\n"
+    "  -c, --stdout  write the output to standard output instead of X_.ext (the\n"
+    "         path - reads standard input and writes standard output)\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -51,7 +56,8 @@ const char kOptionsHelp[] =
     "A batch: 0 every file in full; 1 some partial, none failed; 2 some failed or no\n"
     "MIDI file found; 130 or 143 stopped by an interrupt. No output ever replaces an\n"
     "input of the batch or another of its outputs.\n"
-    "Example: vorlanthe -o small -j 2 music\n";
+    "Example: vorlanthe -o small -j 2 music\n"
+    "Example: vorlanthe -q - < song.mid > small.mid\n";
 
 // --help and --version talk to standard output, so they can be paged or piped.
 void printToStandardOutput(const std::string& utf8) {
@@ -79,6 +85,16 @@ ExitStatus convertWithProgress(const RunSettings& settings) {
     return convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
 }
 
+// The banner and the one file, its output to standard output.
+ExitStatus convertToStandardOutputWithProgress(const RunSettings& settings) {
+    writeInfoLine(kBanner);
+    const std::string inputName = settings.inputPath == kStandardInputPath ? "standard input" : settings.inputPath;
+    FileContext context{inputName, "standard output", {}};
+    const FileContextScope scope(settings.quiet ? &context : nullptr);
+    RunReport report;
+    return convertToStandardOutput(planRun(settings, RunShape::SingleFile), settings.inputPath, report);
+}
+
 }  // namespace
 
 ExitStatus runVorlanthe(const std::vector<std::string>& arguments) {
@@ -97,12 +113,21 @@ ExitStatus runVorlanthe(const std::vector<std::string>& arguments) {
         return ExitStatus::Usage;
     }
 
+    if (settings.hasInputPath && !settings.batch && settings.toStandardOutput && standardOutputIsTerminal()) {
+        // A MIDI file's bytes on a terminal are no use, and may upset it.
+        writeConsoleLine(kBanner);
+        writeConsoleLine(kNotToTerminal);
+        return ExitStatus::Usage;
+    }
+
     setQuietConsole(settings.quiet);
     ExitStatus status = ExitStatus::Usage;
     if (!settings.hasInputPath) {
         status = usageWithoutPath();
     } else if (settings.batch) {
         status = runBatch(settings);
+    } else if (settings.toStandardOutput) {
+        status = convertToStandardOutputWithProgress(settings);
     } else {
         status = convertWithProgress(settings);
     }

@@ -43,6 +43,9 @@ public:
     // bytes arrive in order, as awaitBytes tells, until finishReading. A read
     // error is then known only there.
     OpenResult openInBackground(const std::string& path);
+    // The same for standard input, read to its end (a pipe up to kMaxStreamInput).
+    // It stays open for the rest of the process.
+    OpenResult openStandardInput();
     // Whether the file is still being read on its own thread, or was.
     bool readInBackground() const { return reader_.joinable(); }
     // Waits until wanted bytes are in or the reading has ended; how many are in.
@@ -65,6 +68,8 @@ public:
 private:
     void release();
     OpenResult openFile(const std::string& path, bool inBackground);
+    // Reads from a descriptor of its own, which it closes.
+    OpenResult readOpened(int fd, bool inBackground);
     // The reading thread: the rest of the file from `from` on, piece by piece.
     void readRest(int fd, std::size_t from, std::size_t expected);
     // Takes bytes read into a vector (a pipe or device) as the file.

@@ -150,6 +150,22 @@ InputFile::OpenResult InputFile::openFile(const std::string& path, bool inBackgr
         systemError_ = errno;
         return OpenResult::Failed;
     }
+    return readOpened(fd, inBackground);
+}
+
+InputFile::OpenResult InputFile::openStandardInput() {
+    release();
+    systemError_ = 0;
+    // A descriptor of its own, closed when read, leaves standard input open.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        systemError_ = errno;
+        return OpenResult::Failed;
+    }
+    return readOpened(fd, false);
+}
+
+InputFile::OpenResult InputFile::readOpened(int fd, bool inBackground) {
     struct stat info {};
     const bool statted = ::fstat(fd, &info) == 0;
     if (!statted || S_ISDIR(info.st_mode)) {

@@ -174,11 +174,15 @@ int readSongFromBytes(Song& song, const std::uint8_t* data, std::size_t size, co
     return readSongFromCursor(song, in, size, options);
 }
 
-int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options) {
+namespace {
+
+// Reads the input opened by open(file): a file, or standard input.
+template <typename Open>
+int readOpenedInput(Song& song, std::size_t* bytesRead, const ReadOptions& options, Open open) {
     if (bytesRead != nullptr) *bytesRead = 0;
     useJapaneseLocale();
     InputFile file(options.inputFaults);
-    switch (options.readInBackground ? file.openInBackground(path) : file.open(path)) {
+    switch (open(file)) {
         case InputFile::OpenResult::Opened: break;
         case InputFile::OpenResult::Failed:
             writeProblemLine(read_messages::kOpenFailed, FileSide::Input, file.systemError());
@@ -191,6 +195,18 @@ int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const 
     // reading, most of the memory the run holds is the Song's.
     return readSongFromBytes(song, file.data(), file.size(),
                              [&file](std::size_t offset) { file.releaseBefore(offset); }, options);
+}
+
+}  // namespace
+
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options) {
+    return readOpenedInput(song, bytesRead, options, [&](InputFile& file) {
+        return options.readInBackground ? file.openInBackground(path) : file.open(path);
+    });
+}
+
+int readSongFromStandardInput(Song& song, std::size_t* bytesRead, const ReadOptions& options) {
+    return readOpenedInput(song, bytesRead, options, [](InputFile& file) { return file.openStandardInput(); });
 }
 
 }  // namespace vorlanthe

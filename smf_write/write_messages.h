@@ -12,5 +12,6 @@ inline constexpr char kTrackEncode[] = "トラックエンコードでエラー"
 inline constexpr char kTrackHeaderWrite[] = "Track Header 出力でエラー";
 inline constexpr char kTrackDataWrite[] = "Track Data 出力でエラー";
 inline constexpr char kVarLenWrite[] = "デルタタイム出力でエラー";
+inline constexpr char kStandardOutputWrite[] = "not written: standard output failed";
 
 }  // namespace vorlanthe::write_messages
