@@ -3,7 +3,9 @@
 #include <map>
 #include <set>
 
+#include "batch/file_list.h"
 #include "batch/folder_walk.h"
+#include "batch/shard.h"
 #include "convert/output_path.h"
 #include "platform/file_system.h"
 #include "platform/output_guard.h"
@@ -52,16 +54,42 @@ public:
             outDirMade_ = makeFolders(settings_.outDir, outDirError_);
             if (outDirMade_) outDir_ = inspectPath(settings_.outDir).identity;
         }
-        for (const std::string& path : settings_.paths) addArgument(path);
+        for (const std::string& path : settings_.paths) addPath(path, fileNameOf(path), "");
+        if (settings_.hasFilesFrom) {
+            std::string list;
+            const bool read = settings_.filesFrom == "-" ? readStandardInput(list, plan_.listError)
+                                                         : readWholeFile(settings_.filesFrom, list, plan_.listError);
+            if (!read) {
+                plan_.listUnread = true;
+                return std::move(plan_);
+            }
+            // A listed path keeps its folders below the output folder.
+            for (const std::string& entry : splitFileList(list, settings_.nullSeparated)) {
+                const std::string outputPath = listedOutputPath(entry);
+                addPath(entry, outputPath, outputPath);
+            }
+        }
         refuseCollisions();
         return std::move(plan_);
     }
 
 private:
-    void addArgument(const std::string& path) {
+    bool inMyShard(const std::string& relativePath) const {
+        return inShard(relativePath, settings_.shard, settings_.shardCount);
+    }
+
+    // A path named on the command line or listed: a file, whose output goes to
+    // outputPath below the output folder, or a folder to walk, whose files' go
+    // below folderOutput there. Its shard is chosen by the path as named, a
+    // walked file's by its path below the folder.
+    void addPath(const std::string& path, const std::string& outputPath, const std::string& folderOutput) {
         const PathFacts facts = inspectPath(path);
         if (facts.kind != PathKind::Folder) {
-            BatchFile& file = add(path, fileNameOf(path));
+            if (!inMyShard(path)) {
+                ++plan_.leftToOtherShards;
+                return;
+            }
+            BatchFile& file = add(path, outputPath);
             // A pipe or device would be read until it ends, if ever.
             if (facts.kind == PathKind::Other) fail(file, shared_messages::kOpenFailed, FileSide::Input, kNotRegular);
             return;
@@ -70,20 +98,27 @@ private:
         rules.skipOwnOutputs = !settings_.hasOutDir;
         rules.hasExcludedFolder = outDirMade_;
         rules.excludedFolder = outDir_;
+        if (settings_.shardCount != 0) rules.takes = [this](const std::string& relative) { return inMyShard(relative); };
         FolderWalk walk;
         int error = 0;
         if (!walkFolder(path, rules, walk, error)) {
+            if (!inMyShard(path)) {
+                ++plan_.leftToOtherShards;
+                return;
+            }
             BatchFile& file = add(path, "");
             fail(file, shared_messages::kOpenFailed, FileSide::Input, systemErrorText(error));
             return;
         }
         for (const FoundFile& found : walk.files) {
-            BatchFile& file = add(found.path, found.relativePath);
+            BatchFile& file =
+                add(found.path, folderOutput.empty() ? found.relativePath : joinPath(folderOutput, found.relativePath));
             if (found.unreadable != 0) {
                 fail(file, shared_messages::kOpenFailed, FileSide::Input, systemErrorText(found.unreadable));
             }
         }
         plan_.ownOutputsSkipped += walk.ownOutputsSkipped;
+        plan_.leftToOtherShards += walk.leftToOthers;
     }
 
     // The file with its output: below the output folder at relativePath, or

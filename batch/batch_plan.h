@@ -34,11 +34,16 @@ struct BatchFile {
 struct BatchPlan {
     std::vector<BatchFile> files;
     std::size_t ownOutputsSkipped = 0;  // "X_.ext" beside "X.ext" in a walked folder
+    std::size_t leftToOtherShards = 0;  // files found that other shards convert
+    // The --files-from list could not be read (listError tells why): nothing planned.
+    bool listUnread = false;
+    int listError = 0;
 };
 
-// Walks the folders among settings.paths, names every output (creating the output
-// folders they need), and fails every file whose output would replace an input of
-// the run or the output of an earlier file, comparing files, not spellings.
+// Walks the folders among settings.paths and then among the listed paths, names
+// every output (creating the output folders they need), keeps only the files of
+// the shard asked for, and fails every file whose output would replace an input
+// of the run or the output of an earlier file, comparing files, not spellings.
 BatchPlan planBatch(const BatchSettings& settings);
 
 }  // namespace vorlanthe

@@ -24,6 +24,7 @@ namespace {
 using shared_messages::kBanner;
 
 const char kNoMidiFile[] = "no MIDI file found";
+const char kListUnread[] = "list of files not read: ";
 const char kInterrupted[] = "interrupted: the files not begun were left as they were";
 
 struct FileResult {
@@ -177,9 +178,16 @@ ExitStatus runBatch(const BatchSettings& settings) {
     // The first interrupt lets the files begun finish, then the summary.
     deferFirstInterrupt();
     const BatchPlan plan = planBatch(settings);
+    if (plan.listUnread) {
+        writeConsoleLine(std::string(kListUnread) + shownPath(settings.filesFrom) + ": " +
+                         systemErrorText(plan.listError));
+        return ExitStatus::NoOutput;
+    }
     BatchTally tally;
     tally.skipped = plan.ownOutputsSkipped;
-    if (plan.files.empty()) writeConsoleLine(kNoMidiFile);
+    // A shard may be left nothing of a collection that has files: that is no failure.
+    const bool nothingFound = plan.files.empty() && plan.leftToOtherShards == 0;
+    if (nothingFound) writeConsoleLine(kNoMidiFile);
     const unsigned threads = threadsFor(settings.jobs, plan.files.size());
     // Each output is checked again as it is put in place, against what the plan saw.
     OutputGuard guard(settings.hasOutDir ? settings.outDir : std::string());
@@ -198,7 +206,7 @@ ExitStatus runBatch(const BatchSettings& settings) {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
     writeConsoleLine(summaryLine(tally, seconds.count()));
     if (interrupt != 0) return interruptedBy(interrupt);
-    return plan.files.empty() ? ExitStatus::NoOutput : batchExitStatus(tally);
+    return nothingFound ? ExitStatus::NoOutput : batchExitStatus(tally);
 }
 
 }  // namespace vorlanthe

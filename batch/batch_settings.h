@@ -17,6 +17,14 @@ struct BatchSettings : ConvertSettings {
     bool hasOutDir = false;  // --out-dir, -o
     std::string outDir;
     unsigned jobs = 1;  // --jobs, -j: files at once; 0 for one per processor
+    // --files-from: a list of further paths, one per line or, with --null, each
+    // ended by a NUL byte; "-" reads it from standard input.
+    bool hasFilesFrom = false;
+    std::string filesFrom;
+    bool nullSeparated = false;  // --null, -0
+    // --shard K/N: only the files of shard K (1 to N) of N; shardCount 0 for all.
+    unsigned shard = 0;
+    unsigned shardCount = 0;
 };
 
 }  // namespace vorlanthe

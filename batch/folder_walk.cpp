@@ -75,11 +75,19 @@ bool walkFolder(const std::string& folder, const WalkRules& rules, FolderWalk& w
             OpenFolder below;
             int error = 0;
             if (!openFolder(path, relative, below, error)) {
-                walk.files.push_back({path, relative, error});
+                if (rules.takes && !rules.takes(relative)) {
+                    ++walk.leftToOthers;
+                } else {
+                    walk.files.push_back({path, relative, error});
+                }
                 continue;
             }
             stack.push_back(std::move(below));
         } else if (entry.kind == PathKind::File && isMidiFileName(entry.name)) {
+            if (rules.takes && !rules.takes(relative)) {
+                ++walk.leftToOthers;
+                continue;
+            }
             const std::string inputName = inputNameOf(entry.name);
             if (rules.skipOwnOutputs && !inputName.empty() && top.fileKeys.count(fileNameKey(inputName)) != 0) {
                 ++walk.ownOutputsSkipped;

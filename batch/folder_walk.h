@@ -1,6 +1,7 @@
 #pragma once
 // The MIDI files below a folder, for a batch run.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct FoundFile {
 struct FolderWalk {
     std::vector<FoundFile> files;  // and unreadable folders, where they sort
     std::size_t ownOutputsSkipped = 0;
+    std::size_t leftToOthers = 0;  // files (and unreadable folders) rules.takes refused
 };
 
 struct WalkRules {
@@ -29,6 +31,9 @@ struct WalkRules {
     // A folder not to enter (the output folder), when set.
     bool hasExcludedFolder = false;
     FileIdentity excludedFolder;
+    // When set, only what it takes (by the path below the folder) is listed or
+    // counted: a shard's part of the walk.
+    std::function<bool(const std::string& relativePath)> takes;
 };
 
 // Every MIDI file below the folder, in sorted order (names compared byte by byte,

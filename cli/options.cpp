@@ -71,6 +71,30 @@ bool readJobs(const std::string& text, unsigned& value) {
     return value <= kMaxJobs;
 }
 
+// A shard: K/N in decimal digits, 1 <= K <= N <= 2^32 - 1.
+bool readShard(const std::string& text, unsigned& shard, unsigned& count) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    const auto readNumber = [](const std::string& digits, unsigned& number) {
+        if (digits.empty() || digits.size() > 10) return false;
+        std::uint64_t value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (value > 0xFFFFFFFFu) return false;
+        number = static_cast<unsigned>(value);
+        return true;
+    };
+    unsigned k = 0;
+    unsigned n = 0;
+    if (!readNumber(text.substr(0, slash), k) || !readNumber(text.substr(slash + 1), n)) return false;
+    if (k < 1 || k > n) return false;
+    shard = k;
+    count = n;
+    return true;
+}
+
 // An option with a value: "--name=value", "--name value" or, where it has a short
 // name, "-n value". Sets value and returns true when argument is that option; hasValue
 // tells whether a value was there. Advances i past a separate value.
@@ -158,6 +182,18 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
                 settings.usageError = "--jobs needs a number of files at once, 0 to 256: \"" + value + "\"";
                 return settings;
             }
+        } else if (takeValueOption(arguments, i, "--files-from", "", value, hasValue)) {
+            if (!hasValue || value.empty()) return usageError(settings, "--files-from needs a file (- for standard input)");
+            settings.filesFrom = value;
+            settings.hasFilesFrom = true;
+            settings.batch = true;
+        } else if (argument == "--null" || argument == "-0") {
+            settings.nullSeparated = true;
+        } else if (takeValueOption(arguments, i, "--shard", "", value, hasValue)) {
+            if (!hasValue || !readShard(value, settings.shard, settings.shardCount)) {
+                return usageError(settings, "--shard needs K/N, 1 <= K <= N: \"" + value + "\"");
+            }
+            settings.batch = true;
         } else if (takeValueOption(arguments, i, "--max-shift", "", value, hasValue)) {
             if (!hasValue || !readMilliseconds(value, settings.maxShiftMs)) {
                 settings.request = RunSettings::Request::UsageError;
@@ -172,6 +208,7 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.paths.push_back(argument);
         }
     }
+    if (settings.nullSeparated && !settings.hasFilesFrom) return usageError(settings, "--null goes with --files-from");
     const bool fromStandardInput = settings.hasInputPath && settings.inputPath == kStandardInputPath;
     if (settings.batch) {
         for (const std::string& path : settings.paths) {

@@ -46,6 +46,12 @@ const char kOptionsHelp[] =
     "  -j, --jobs N  with --batch: convert N files at once (0: one per processor)\n"
     "  -c, --stdout  write the output to standard output instead of X_.ext (the\n"
     "         path - reads standard input and writes standard output)\n"
+    "  --files-from FILE  also convert every path listed in FILE, one per line\n"
+    "         (- reads standard input; implies --batch); with -o a listed path keeps\n"
+    "         its folders below DIR\n"
+    "  -0, --null  the list's paths end in NUL bytes (find -print0)\n"
+    "  --shard K/N  only shard K of N of the files, for N machines sharing one\n"
+    "         collection (implies --batch)\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -122,7 +128,7 @@ ExitStatus runVorlanthe(const std::vector<std::string>& arguments) {
 
     setQuietConsole(settings.quiet);
     ExitStatus status = ExitStatus::Usage;
-    if (!settings.hasInputPath) {
+    if (!settings.hasInputPath && !settings.hasFilesFrom) {
         status = usageWithoutPath();
     } else if (settings.batch) {
         status = runBatch(settings);

@@ -57,4 +57,11 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // one case where the system ignores case (Windows).
 std::string fileNameKey(const std::string& name);
 
+// A whole file's bytes (a list of paths, not a MIDI file). False with the errno
+// value when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& bytes, int& systemError);
+
+// Standard input's bytes, to its end. False with the errno value on an error.
+bool readStandardInput(std::string& bytes, int& systemError);
+
 }  // namespace vorlanthe

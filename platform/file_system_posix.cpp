@@ -1,5 +1,7 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -104,5 +106,46 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string fileNameKey(const std::string& name) { return name; }
+
+namespace {
+
+bool readToEnd(int fd, std::string& bytes, int& systemError) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            systemError = errno;
+            return false;
+        }
+        if (got == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& bytes, int& systemError) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        systemError = errno;
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        systemError = EISDIR;
+        return false;
+    }
+    const bool read = readToEnd(fd, bytes, systemError);
+    ::close(fd);
+    return read;
+}
+
+bool readStandardInput(std::string& bytes, int& systemError) {
+    bytes.clear();
+    return readToEnd(STDIN_FILENO, bytes, systemError);
+}
 
 }  // namespace vorlanthe

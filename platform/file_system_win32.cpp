@@ -1,8 +1,11 @@
 // The file system on Windows: UTF-16 names, identities from the volume serial
 // number and file index, reparse points (links, junctions) to folders not followed.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file_system.h"
 #include "platform/utf16_text.h"
@@ -140,6 +143,54 @@ std::string fileNameKey(const std::string& name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return key;
+}
+
+namespace {
+
+bool readToEnd(std::FILE* file, std::string& bytes, int& systemError) {
+    char buffer[65536];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(file) == 0) return true;
+            systemError = errno != 0 ? errno : EIO;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& bytes, int& systemError) {
+    bytes.clear();
+    std::u16string wide;
+    if (!wideOf(path, wide)) {
+        systemError = ENOENT;
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wchars(wide));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        systemError = EISDIR;
+        return false;
+    }
+    std::FILE* file = _wfopen(wchars(wide), L"rb");
+    if (file == nullptr) {
+        systemError = errno;
+        return false;
+    }
+    const bool read = readToEnd(file, bytes, systemError);
+    std::fclose(file);
+    return read;
+}
+
+bool readStandardInput(std::string& bytes, int& systemError) {
+    bytes.clear();
+    if (_setmode(_fileno(stdin), _O_BINARY) == -1) {
+        systemError = errno;
+        return false;
+    }
+    return readToEnd(stdin, bytes, systemError);
 }
 
 }  // namespace vorlanthe

@@ -16,4 +16,12 @@ bool isSystemHelpArgument(const std::string& argument);
 // Index of the first character of the path's final component.
 std::size_t fileNameStart(const std::string& path);
 
+// Whether the byte separates names in a path: a slash, and on Windows a backslash too.
+bool isPathSeparator(char byte);
+
+// How long the path's root is: the leading "/"s of an absolute path; on Windows
+// also a drive (C: and what separators follow) or a share (two backslashes, a
+// server's name and a share's). 0 for a relative path.
+std::size_t pathRootLength(const std::string& path);
+
 }  // namespace vorlanthe

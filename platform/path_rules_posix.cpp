@@ -14,4 +14,12 @@ std::size_t fileNameStart(const std::string& path) {
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+bool isPathSeparator(char byte) { return byte == '/'; }
+
+std::size_t pathRootLength(const std::string& path) {
+    std::size_t length = 0;
+    while (length < path.size() && path[length] == '/') ++length;
+    return length;
+}
+
 }  // namespace vorlanthe

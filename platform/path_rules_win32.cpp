@@ -18,4 +18,23 @@ std::size_t fileNameStart(const std::string& path) {
     return start;
 }
 
+bool isPathSeparator(char byte) { return byte == '/' || byte == '\\'; }
+
+std::size_t pathRootLength(const std::string& path) {
+    std::size_t length = 0;
+    if (path.size() >= 2 && path[1] == ':') {
+        length = 2;  // a drive
+    } else if (path.size() >= 2 && isPathSeparator(path[0]) && isPathSeparator(path[1])) {
+        // A share: the server's and the share's names belong to the root.
+        length = 2;
+        for (int names = 0; names < 2; ++names) {
+            while (length < path.size() && !isPathSeparator(path[length])) ++length;
+            if (length < path.size()) ++length;
+        }
+        return length;
+    }
+    while (length < path.size() && isPathSeparator(path[length])) ++length;
+    return length;
+}
+
 }  // namespace vorlanthe

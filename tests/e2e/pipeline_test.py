@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The program in pipelines, run as a script would run it: standard input and
-output.
+output, lists of files, shards across machines.
 
 Usage: pipeline_test.py PROGRAM EXAMPLE_MID SCRATCH_DIR [MIDI_FILE...]
 """
@@ -164,6 +164,131 @@ class StandardStreams(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertEqual(err.decode(), "not written: standard output failed\n"
                          "  output: standard output: No space left on device\n")
+
+
+def tree(root):
+    """Every file below root: its path below it -> its bytes."""
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            found[os.path.relpath(path, root)] = read_bytes(path)
+    return found
+
+
+class Collection(unittest.TestCase):
+    """A collection of MIDI files in folders, converted from lists and in shards."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(dir=SCRATCH)
+        self.music = os.path.join(self.dir, "music")
+        sources = [EXAMPLE] + FILES
+        self.names = []
+        for i in range(24):
+            name = os.path.join(f"set{i % 3}", f"sub{i % 2}", f"song {i}.mid")
+            os.makedirs(os.path.join(self.music, os.path.dirname(name)), exist_ok=True)
+            shutil.copyfile(sources[i % len(sources)], os.path.join(self.music, name))
+            self.names.append(name)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def converted(self, *args, stdin=b""):
+        code, out, err = run("-q", *args, stdin=stdin, cwd=self.dir)
+        self.assertEqual(out, b"")
+        return code, err.decode()
+
+    def test_lists_keep_their_folders_below_the_output_folder(self):
+        names = [os.path.join("music", name) for name in self.names[:5]]
+        absolute = os.path.join(self.music, self.names[5])
+        for label, data, options, outputs in (
+            ("lines", "\n".join(names) + "\n", [], names),
+            ("windows lines, blank lines", "\r\n".join(names) + "\r\n\r\n", [], names),
+            ("NUL", "\0".join(names) + "\0", ["-0"], names),
+            ("folders walked", "music/set0\nmusic/set1/sub1\n", [],
+             [os.path.join("music", n) for n in self.names if n.startswith(("set0", os.path.join("set1", "sub1")))]),
+            ("absolute without its root", absolute + "\n", [], [absolute.lstrip("/")]),
+            ("no way out of the folder", "./music/../" + names[0] + "\n", [], names[:1]),
+        ):
+            for source in ("file", "stdin"):
+                with self.subTest(list=label, source=source):
+                    out = os.path.join(self.dir, "out")
+                    shutil.rmtree(out, ignore_errors=True)
+                    if source == "file":
+                        with open(os.path.join(self.dir, "list"), "w", newline="") as f:
+                            f.write(data)
+                        code, err = self.converted("--files-from", "list", *options, "-o", "out")
+                    else:
+                        code, err = self.converted("--files-from", "-", *options, "-o", "out", stdin=data.encode())
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(err.splitlines()[:-1], [])  # the summary alone
+                    self.assertEqual(sorted(tree(out)), sorted(outputs))
+
+    def test_a_list_in_list_order_and_beside_the_inputs(self):
+        names = [os.path.join("music", name) for name in reversed(self.names[:4])]
+        with open(os.path.join(self.dir, "list"), "w") as f:
+            f.write("\n".join(names))
+        code, out, err = run("--files-from", "list", cwd=self.dir)
+        self.assertEqual(code, 0)
+        shown = [line.split("] ", 1)[1] for line in err.decode().splitlines() if line.startswith("[")]
+        self.assertEqual(shown, names)
+        for name in names:
+            self.assertTrue(os.path.exists(os.path.join(self.dir, name[:-4] + "_.mid")))
+
+    def test_list_errors(self):
+        for args, code, line in (
+            (["--files-from", "none.txt"], 2, "list of files not read: none.txt: No such file or directory"),
+            (["--files-from", "music"], 2, "list of files not read: music: Is a directory"),
+            (["--files-from"], 255, "--files-from needs a file (- for standard input)"),
+            (["-0", "music"], 255, "--null goes with --files-from"),
+            (["--files-from", "-", "-"], 255, "- (standard input) is one file, not part of a batch"),
+        ):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args, cwd=self.dir), (code, b"", (BANNER + line + "\n").encode()))
+
+    def test_shards_split_a_collection_once_whatever_its_mount_point(self):
+        code, _ = self.converted("-o", "whole", "music")
+        self.assertEqual(code, 0)
+        whole = tree(os.path.join(self.dir, "whole"))
+        # Four shards through GNU parallel, each into a folder of its own: each
+        # file in exactly one, byte for byte as one batch writes it.
+        done = subprocess.run(["parallel", "--will-cite", PROGRAM, "-q", "--shard", "{}/4", "-o", "shard{}", "music",
+                               ":::", "1", "2", "3", "4"], cwd=self.dir, capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        parts = [tree(os.path.join(self.dir, f"shard{k}")) for k in range(1, 5)]
+        self.assertEqual(sum(len(part) for part in parts), len(whole))
+        self.assertTrue(all(part for part in parts))
+        joined = {}
+        for part in parts:
+            joined.update(part)
+        self.assertEqual(joined, whole)
+        # The same collection under another mount point, and grown: the files
+        # it had stay in their shards.
+        moved = os.path.join(self.dir, "elsewhere", "mnt")
+        os.makedirs(os.path.dirname(moved))
+        shutil.copytree(self.music, moved)
+        for i in range(10):
+            shutil.copyfile(EXAMPLE, os.path.join(moved, "set1", f"new {i}.mid"))
+        for k in range(1, 5):
+            code, _ = self.converted("--shard", f"{k}/4", "-o", f"again{k}", moved)
+            self.assertEqual(code, 0)
+            again = tree(os.path.join(self.dir, f"again{k}"))
+            self.assertEqual({name: again[name] for name in parts[k - 1]}, parts[k - 1])
+            self.assertFalse(set(again) & (set(whole) - set(parts[k - 1])))
+
+    def test_shard_counts_and_an_empty_shard(self):
+        one = os.path.join(self.music, self.names[0])
+        results = [run("--shard", f"{k}/2", one, cwd=self.dir) for k in (1, 2)]
+        summaries = [err.decode().splitlines()[-1] for _, _, err in results]
+        self.assertEqual([code for code, _, _ in results], [0, 0])
+        self.assertEqual(sorted(line.split(";")[0] for line in summaries),
+                         ["batch: 0 in full, 0 partial, 0 failed, 0 skipped",
+                          "batch: 1 in full, 0 partial, 0 failed, 0 skipped"])
+        self.assertNotIn("no MIDI file found", "".join(err.decode() for _, _, err in results))
+        for value in ("0/3", "4/3", "3", "a/b", "1/", "/2", "1/99999999999"):
+            with self.subTest(shard=value):
+                self.assertEqual(run("--shard", value, "music", cwd=self.dir),
+                                 (255, b"", (BANNER + f"--shard needs K/N, 1 <= K <= N: \"{value}\"\n").encode()))
 
 
 if __name__ == "__main__":
