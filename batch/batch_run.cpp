@@ -12,6 +12,7 @@
 #include "batch/batch_plan.h"
 #include "batch/batch_summary.h"
 #include "convert/convert_file.h"
+#include "json_lines/file_record.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
 #include "platform/output_guard.h"
@@ -31,14 +32,18 @@ struct FileResult {
     BatchFile::Verdict verdict = BatchFile::Verdict::Fail;
     ExitStatus status = ExitStatus::NoOutput;
     RunReport report;
+    ProblemTally problems;
+    double seconds = 0;
     std::string console;  // its lines, printed in turn
 };
 
 // One planned file: the line naming it, then its conversion or what stops it.
-FileResult processFile(const RunPlan& plan, const BatchFile& file, std::size_t number, std::size_t total,
-                       OutputGuard& guard) {
-    FileResult result;
+void processFile(const RunPlan& plan, const BatchFile& file, std::size_t number, std::size_t total,
+                 OutputGuard& guard, FileResult& result) {
+    const auto started = std::chrono::steady_clock::now();
     result.verdict = file.verdict;
+    result.problems.holdRepeats = plan.settings.quiet || plan.settings.json;
+    const ProblemTallyScope tally(&result.problems);
     FileContext context{file.inputPath, file.outputPath, {}};
     const std::string header =
         consoleText("[" + std::to_string(number) + "/" + std::to_string(total) + "] ") + shownPath(file.inputPath);
@@ -56,7 +61,9 @@ FileResult processFile(const RunPlan& plan, const BatchFile& file, std::size_t n
                                   file.side, file.reason);
             break;
     }
-    return result;
+    writeHeldProblems(result.problems);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    result.seconds = seconds.count();
 }
 
 void count(BatchTally& tally, const FileResult& result) {
@@ -74,22 +81,60 @@ FileResult processGathered(const RunPlan& run, const BatchPlan& plan, std::size_
     captureThreadConsole(&console);
     FileResult result;
     try {
-        result = processFile(run, plan.files[i], i + 1, plan.files.size(), guard);
+        processFile(run, plan.files[i], i + 1, plan.files.size(), guard, result);
     } catch (...) {
         // Out of memory outside the conversion, for the lines themselves.
         result.verdict = BatchFile::Verdict::Fail;
+        result.status = ExitStatus::NoOutput;
     }
     captureThreadConsole(nullptr);
     result.console = std::move(console);
     return result;
 }
 
+// What --json says of a file.
+FileRecord recordOf(const BatchFile& file, const FileResult& result) {
+    FileRecord record;
+    record.input = file.inputPath;
+    record.converted = result.verdict == BatchFile::Verdict::Convert;
+    record.report = result.report;
+    record.warnings = result.problems.lines;
+    record.seconds = result.seconds;
+    switch (result.verdict) {
+        case BatchFile::Verdict::Convert:
+            record.status = statusOf(result.status);
+            record.exitStatus = result.status;
+            break;
+        case BatchFile::Verdict::Skip:
+            record.status = FileStatus::Skipped;
+            record.exitStatus = ExitStatus::Success;
+            break;
+        case BatchFile::Verdict::Fail:
+            record.status = FileStatus::Failed;
+            record.exitStatus = ExitStatus::NoOutput;
+            break;
+    }
+    if (record.converted && result.report.written) record.output = file.outputPath;
+    if (record.status == FileStatus::Failed || record.status == FileStatus::Partial) {
+        record.reason = result.problems.lastLine;
+        record.systemReason = result.problems.lastReason;
+    }
+    return record;
+}
+
+// A file's lines, its count and, with --json, its record: in the order the
+// files were found.
+void finish(const ConvertSettings& settings, const BatchFile& file, const FileResult& result, BatchTally& tally) {
+    writeConsoleBytes(result.console);
+    count(tally, result);
+    if (settings.json) writeRecordLine(fileRecordLine(recordOf(file, result)));
+}
+
 // Files one after another on this thread.
 void convertInTurn(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard, BatchTally& tally) {
     for (std::size_t i = 0; i < plan.files.size() && interruptAsked() == 0; ++i) {
         const FileResult result = processGathered(run, plan, i, guard);
-        writeConsoleBytes(result.console);
-        count(tally, result);
+        finish(run.settings, plan.files[i], result, tally);
     }
 }
 
@@ -149,8 +194,7 @@ private:
             const std::lock_guard<std::mutex> lock(mutex_);
             result = std::move(results_[i]);
         }
-        writeConsoleBytes(result.console);
-        count(tally, result);
+        finish(run_.settings, plan_.files[i], result, tally);
     }
 
     const RunPlan& run_;
@@ -164,6 +208,20 @@ private:
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stop_{false};
 };
+
+RunRecord runRecordOf(const BatchTally& tally, double seconds, ExitStatus status) {
+    RunRecord record;
+    record.full = tally.full;
+    record.partial = tally.partial;
+    record.failed = tally.failed;
+    record.skipped = tally.skipped;
+    record.files = tally.full + tally.partial + tally.failed + tally.skipped;
+    record.bytesIn = tally.bytesIn;
+    record.bytesOut = tally.bytesOut;
+    record.seconds = seconds;
+    record.exitStatus = status;
+    return record;
+}
 
 unsigned threadsFor(unsigned jobs, std::size_t files) {
     if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -205,8 +263,10 @@ ExitStatus runBatch(const BatchSettings& settings) {
     if (interrupt != 0) writeConsoleLine(kInterrupted);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
     writeConsoleLine(summaryLine(tally, seconds.count()));
-    if (interrupt != 0) return interruptedBy(interrupt);
-    return nothingFound ? ExitStatus::NoOutput : batchExitStatus(tally);
+    const ExitStatus status =
+        interrupt != 0 ? interruptedBy(interrupt) : nothingFound ? ExitStatus::NoOutput : batchExitStatus(tally);
+    if (settings.json) writeRecordLine(runRecordLine(runRecordOf(tally, seconds.count(), status)));
+    return status;
 }
 
 }  // namespace vorlanthe

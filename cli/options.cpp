@@ -167,6 +167,9 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.batch = true;
         } else if (argument == "--stdout" || argument == "-c") {
             settings.toStandardOutput = true;
+        } else if (argument == "--json") {
+            settings.json = true;
+            settings.hashOutput = true;
         } else if (takeValueOption(arguments, i, "--out-dir", "-o", value, hasValue)) {
             if (!hasValue || value.empty()) {
                 settings.request = RunSettings::Request::UsageError;
@@ -217,6 +220,9 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
         if (settings.toStandardOutput) return usageError(settings, "--stdout takes one file's output, not a batch's");
     } else if (fromStandardInput) {
         settings.toStandardOutput = true;
+    }
+    if (settings.json && settings.toStandardOutput) {
+        return usageError(settings, "--json writes its records to standard output: not with - or --stdout");
     }
     return settings;
 }

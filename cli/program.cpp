@@ -1,5 +1,6 @@
 #include "cli/program.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "batch/batch_run.h"
@@ -7,6 +8,7 @@
 #include "convert/convert_file.h"
 #include "convert/convert_stream.h"
 #include "convert/output_path.h"
+#include "json_lines/file_record.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
 #include "platform/standard_output.h"
@@ -52,6 +54,9 @@ const char kOptionsHelp[] =
     "  -0, --null  the list's paths end in NUL bytes (find -print0)\n"
     "  --shard K/N  only shard K of N of the files, for N machines sharing one\n"
     "         collection (implies --batch)\n"
+    "  --json  one JSON object a line on standard output for each file (status,\n"
+    "         sizes, division, shift, removals, warnings, XXH3-128 of the output),\n"
+    "         then one for the run; repeated warnings held back as with -q\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -79,16 +84,55 @@ ExitStatus usageWithoutPath() {
     return ExitStatus::Usage;
 }
 
-// The banner and the one file.
+// --json after a single run: the file's record and the run's.
+void writeSingleRunRecords(const std::string& inputPath, const std::string& outputPath, ExitStatus status,
+                           const RunReport& report, const ProblemTally& problems,
+                           std::chrono::steady_clock::time_point started) {
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    FileRecord file;
+    file.input = inputPath;
+    file.output = report.written ? outputPath : std::string();
+    file.status = statusOf(status);
+    file.exitStatus = status;
+    file.converted = true;
+    file.report = report;
+    file.warnings = problems.lines;
+    file.seconds = seconds.count();
+    if (status != ExitStatus::Success) {
+        file.reason = problems.lastLine;
+        file.systemReason = problems.lastReason;
+    }
+    writeRecordLine(fileRecordLine(file));
+    RunRecord run;
+    run.files = 1;
+    (file.status == FileStatus::Full ? run.full : file.status == FileStatus::Partial ? run.partial : run.failed) = 1;
+    run.bytesIn = report.written ? report.bytesIn : 0;
+    run.bytesOut = report.written ? report.bytesOut : 0;
+    run.seconds = file.seconds;
+    run.exitStatus = status;
+    writeRecordLine(runRecordLine(run));
+}
+
+// The banner and the one file; with --json its record and the run's.
 ExitStatus convertWithProgress(const RunSettings& settings) {
+    const auto started = std::chrono::steady_clock::now();
     writeInfoLine(kBanner);
     std::string outputPath;
     if (!makeOutputPath(settings.inputPath, outputPath)) outputPath.clear();
     // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
     FileContext context{settings.inputPath, outputPath, {}};
     const FileContextScope scope(settings.quiet ? &context : nullptr);
+    ProblemTally problems;
+    problems.holdRepeats = settings.quiet || settings.json;
     RunReport report;
-    return convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
+    ExitStatus status = ExitStatus::NoOutput;
+    {
+        const ProblemTallyScope tally(settings.quiet || settings.json ? &problems : nullptr);
+        status = convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
+        writeHeldProblems(problems);
+    }
+    if (settings.json) writeSingleRunRecords(settings.inputPath, outputPath, status, report, problems, started);
+    return status;
 }
 
 // The banner and the one file, its output to standard output.

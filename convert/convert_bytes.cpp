@@ -26,6 +26,10 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
     result.status = convertSong(plan, read, destination, result.report);
     // Running out of memory part way through encoding leaves some bytes behind.
     if (!result.report.written) result.output.clear();
+    if (result.report.written && settings.hashOutput) {
+        result.report.outputHash = hashBytes(result.output.data(), result.output.size());
+        result.report.hashed = true;
+    }
     return result;
 }
 

@@ -12,8 +12,11 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
     destination.named = !outputPath.empty();
     destination.write = [&](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
                             std::uint64_t& bytesWritten) {
-        return writeSong(song, outputPath, &bytesWritten, rewrite, encoding, guard != nullptr ? &guarded : nullptr,
-                         plan.outputFaults);
+        OutputHash* hash = plan.settings.hashOutput ? &report.outputHash : nullptr;
+        const int written = writeSong(song, outputPath, &bytesWritten, rewrite, encoding,
+                                      guard != nullptr ? &guarded : nullptr, plan.outputFaults, hash);
+        report.hashed = written == 0 && hash != nullptr;
+        return written;
     };
     return convertSong(plan, read, destination, report);
 }

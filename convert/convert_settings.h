@@ -18,6 +18,11 @@ struct ConvertSettings {
     // --max-shift: the timing budget in milliseconds that chooses the division
     // instead of /T; negative when not asked for.
     double maxShiftMs = -1;
+    // The output's hash in the report (for --json).
+    bool hashOutput = false;
+    // --json: a record of each file on standard output; repeated warnings held
+    // back as with --quiet.
+    bool json = false;
 };
 
 }  // namespace vorlanthe

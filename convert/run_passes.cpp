@@ -46,8 +46,9 @@ SongRewrite runPasses(Song& song, const RunPlan& plan, RunReport* report, const 
     counts.tracksRemoved = pruneEmptyTracks(song);
     done("pruneEmptyTracks");
     counts.divisionBefore = song.division;
+    counts.headerRead = song.division != 0 || !song.tracks.empty();
     counts.timingKept = !midi::countsTicks(song.division);
-    if (settings.report) counts.largestShiftMs = largestShiftMs(song, division, rescaling);
+    if (settings.report || settings.json) counts.largestShiftMs = largestShiftMs(song, division, rescaling);
     // Note-offs become note-ons of velocity 0 in the time base's own walk: the
     // timing is read from tempo events only, so nothing before it sees them change.
     // (A lambda, not the function's address, so that the walk inlines it.)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "passes/meta_filter.h"
+#include "smf_write/output_hash.h"
 
 namespace vorlanthe {
 
@@ -14,6 +15,7 @@ struct RunReport {
     std::uint64_t bytesIn = 0;
     bool written = false;
     std::uint64_t bytesOut = 0;
+    bool headerRead = false;  // the divisions are the file's (else nothing could be read)
     std::uint16_t divisionBefore = 0;
     std::uint16_t divisionAfter = 0;
     bool timingKept = false;  // a time-code or zero division: not rescaled
@@ -22,6 +24,9 @@ struct RunReport {
     std::uint32_t silentChannelEvents = 0;
     std::uint32_t redundantEvents = 0;
     std::uint32_t tracksRemoved = 0;
+    // The output's hash, when the settings asked for it and an output was written.
+    bool hashed = false;
+    OutputHash outputHash;
 };
 
 // "18.5% smaller" or "3.0% larger"; bytesIn is not 0.

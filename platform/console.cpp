@@ -17,6 +17,7 @@ bool gQuiet = false;
 thread_local FileContext* tContext = nullptr;
 thread_local std::string* tCapture = nullptr;
 thread_local const ThreadConsoleScope::Settings* tOwn = nullptr;
+thread_local ProblemTally* tTally = nullptr;
 
 ConsoleEncoding encodingNow() { return tOwn != nullptr ? tOwn->encoding : gEncoding; }
 bool quietNow() { return tOwn != nullptr ? tOwn->quiet : gQuiet; }
@@ -278,16 +279,52 @@ std::string systemErrorText(int systemError) { return std::generic_category().me
 
 void writeProblemLine(std::string_view utf8, FileSide side, std::string_view reason) {
     writeProblemBytesLine(consoleText(utf8), side, reason);
+    if (tTally != nullptr) tTally->lastLine = std::string(utf8);
 }
 
-void writeProblemBytesLine(std::string bytes, FileSide side, std::string_view reason) {
-    writeConsoleBytesLine(std::move(bytes));
+namespace {
+
+// The line naming the file a problem line is about, when the thread names one.
+void writeFileLine(FileSide side, std::string_view reason) {
     if (tContext == nullptr) return;
     const std::string& path = side == FileSide::Input ? tContext->inputPath : tContext->outputPath;
     std::string line = consoleText(side == FileSide::Input ? "  input: " : "  output: ");
     line += shownPath(path);
     if (!reason.empty()) line += consoleText(": " + std::string(reason));
     writeConsoleBytesLine(std::move(line));
+}
+
+// False when the line is one held back.
+bool tallied(const std::string& bytes, FileSide side, std::string_view reason) {
+    if (tTally == nullptr) return true;
+    ++tTally->lines;
+    tTally->lastLine = bytes;
+    tTally->lastReason = std::string(reason);
+    if (!tTally->holdRepeats) return true;
+    for (ProblemTally::Kind& kind : tTally->kinds) {
+        if (kind.line == bytes && kind.side == side && kind.reason == reason) return ++kind.times <= kShownRepeats;
+    }
+    tTally->kinds.push_back({bytes, side, std::string(reason), 1});
+    return true;
+}
+
+}  // namespace
+
+void writeProblemBytesLine(std::string bytes, FileSide side, std::string_view reason) {
+    if (!tallied(bytes, side, reason)) return;
+    writeConsoleBytesLine(std::move(bytes));
+    writeFileLine(side, reason);
+}
+
+ProblemTallyScope::ProblemTallyScope(ProblemTally* tally) : outer_(tTally) { tTally = tally; }
+ProblemTallyScope::~ProblemTallyScope() { tTally = outer_; }
+
+void writeHeldProblems(const ProblemTally& tally) {
+    for (const ProblemTally::Kind& kind : tally.kinds) {
+        if (kind.times <= kShownRepeats) continue;
+        writeConsoleBytesLine(consoleText(std::to_string(kind.times - kShownRepeats) + " more like: ") + kind.line);
+        writeFileLine(kind.side, kind.reason);
+    }
 }
 
 void writeProblemLine(std::string_view utf8, FileSide side, int systemError) {

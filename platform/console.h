@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlanthe {
 
@@ -90,6 +91,38 @@ void writeProblemLine(std::string_view utf8, FileSide side, int systemError = 0)
 void writeProblemLine(std::string_view utf8, FileSide side, std::string_view reason);
 // The same with the line already in console bytes.
 void writeProblemBytesLine(std::string bytes, FileSide side, std::string_view reason);
+
+// One file's warning and failure lines, counted for a per-file record (--json)
+// and, when asked, held back after kShownRepeats of one line (--quiet, --json): a
+// damaged file can print millions of the same warning.
+constexpr std::size_t kShownRepeats = 10;
+struct ProblemTally {
+    std::size_t lines = 0;  // every warning and failure line, those held back too
+    std::string lastLine;   // the last one: the program's UTF-8, or console bytes
+    std::string lastReason;
+    bool holdRepeats = false;
+    struct Kind {
+        std::string line;  // console bytes
+        FileSide side;
+        std::string reason;
+        std::size_t times;
+    };
+    std::vector<Kind> kinds;  // in the order first seen
+};
+// Counts the calling thread's problem lines in tally (nullptr: none) while it lives.
+class ProblemTallyScope {
+public:
+    explicit ProblemTallyScope(ProblemTally* tally);
+    ~ProblemTallyScope();
+    ProblemTallyScope(const ProblemTallyScope&) = delete;
+    ProblemTallyScope& operator=(const ProblemTallyScope&) = delete;
+
+private:
+    ProblemTally* outer_;
+};
+// For each line held back, one line saying how many more there were of it
+// ("2999990 more like: <line>"), followed by its file line as the others are.
+void writeHeldProblems(const ProblemTally& tally);
 
 // A path as safe console bytes, like text from a file.
 std::string shownPath(const std::string& path);

@@ -1,5 +1,7 @@
 #include "smf_write/smf_writer.h"
 
+#include <memory>
+
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -37,14 +39,16 @@ struct MemorySink {
     int systemError() const { return 0; }
 };
 
-// Another sink, with a count of the bytes it took.
+// Another sink, with a count of the bytes it took and, when asked, their hash.
 template <typename Sink>
 struct CountingSink {
     Sink& sink;
     std::uint64_t& count;
+    OutputHasher* hasher = nullptr;
     bool write(const std::uint8_t* data, std::size_t size) {
         if (!sink.write(data, size)) return false;
         count += size;
+        if (hasher != nullptr) hasher->update(data, size);
         return true;
     }
     bool flush() { return sink.flush(); }
@@ -112,7 +116,7 @@ int emitSong(Song& song, Sink& sink, const SongRewrite& rewrite, const Encoding&
 }  // namespace
 
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const SongRewrite& rewrite,
-              const Encoding& encoding, const GuardedOutput* guarded, const OutputFaults& faults) {
+              const Encoding& encoding, const GuardedOutput* guarded, const OutputFaults& faults, OutputHash* hash) {
     namespace msg = write_messages;
     if (!rewrite) setTimeMode(song, TimeMode::Delta);
     useJapaneseLocale();
@@ -122,7 +126,9 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
         return -1;
     }
     std::uint64_t written = 0;
-    CountingSink<OutputFile> counted{file, written};
+    std::unique_ptr<OutputHasher> hasher;
+    if (hash != nullptr) hasher = std::make_unique<OutputHasher>();
+    CountingSink<OutputFile> counted{file, written, hasher.get()};
     if (emitSong(song, counted, rewrite, encoding) != 0) return -1;
     if (!file.commit()) {
         if (file.refusal() != nullptr) {
@@ -135,6 +141,7 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
         return -1;
     }
     if (bytesWritten != nullptr) *bytesWritten = written;
+    if (hash != nullptr) *hash = hasher->digest();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/file_output.h"
 #include "platform/output_guard.h"
+#include "smf_write/output_hash.h"
 #include "song/event_rewrite.h"
 #include "song/song.h"
 
@@ -38,10 +39,11 @@ struct Encoding {
 };
 
 // A batch's output comes with the run's guard (see OutputFile::open); a refusal
-// prints the guard's line, naming the other file. faults are a test's.
+// prints the guard's line, naming the other file. faults are a test's. hash,
+// when given, receives the hash of the bytes written.
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten = nullptr,
               const SongRewrite& rewrite = {}, const Encoding& encoding = {},
-              const GuardedOutput* guarded = nullptr, const OutputFaults& faults = {});
+              const GuardedOutput* guarded = nullptr, const OutputFaults& faults = {}, OutputHash* hash = nullptr);
 
 // The same file's bytes in memory, with the same console lines on failure.
 int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const SongRewrite& rewrite = {},

@@ -28,7 +28,7 @@ TEST(FileList, AListedPathStaysBelowTheOutputFolder) {
         {"music/a/b.mid", "music" + sep + "a" + sep + "b.mid"},
         {"b.mid", "b.mid"},
         {"/data/x.mid", "data" + sep + "x.mid"},
-        {"//data//./x.mid", "data" + sep + "x.mid"},
+        {"/data//./x.mid", "data" + sep + "x.mid"},
         {"a/../b.mid", "b.mid"},
         {"../../c.mid", "c.mid"},
         {"a/b/../../../c.mid", "c.mid"},
@@ -37,9 +37,12 @@ TEST(FileList, AListedPathStaysBelowTheOutputFolder) {
     };
     for (const auto& c : cases) EXPECT_EQ(listedOutputPath(c.entry), c.output) << c.entry;
 #ifdef _WIN32
+    EXPECT_EQ(listedOutputPath("//server/share/./x.mid"), "x.mid");
     EXPECT_EQ(listedOutputPath("C:\\music\\a.mid"), "music\\a.mid");
     EXPECT_EQ(listedOutputPath("C:a.mid"), "a.mid");
     EXPECT_EQ(listedOutputPath("\\\\server\\share\\music\\a.mid"), "music\\a.mid");
+#else
+    EXPECT_EQ(listedOutputPath("//data//./x.mid"), "data/x.mid");
 #endif
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The program in pipelines, run as a script would run it: standard input and
-output, lists of files, shards across machines.
+output, lists of files, shards across machines, JSON records, held-back warnings.
 
 Usage: pipeline_test.py PROGRAM EXAMPLE_MID SCRATCH_DIR [MIDI_FILE...]
 """
+import json
 import os
 import pty
 import shutil
@@ -289,6 +290,133 @@ class Collection(unittest.TestCase):
             with self.subTest(shard=value):
                 self.assertEqual(run("--shard", value, "music", cwd=self.dir),
                                  (255, b"", (BANNER + f"--shard needs K/N, 1 <= K <= N: \"{value}\"\n").encode()))
+
+
+def records(out):
+    """Every line of standard output parsed as JSON: the file records and the run's."""
+    lines = out.decode("utf-8", "surrogateescape").splitlines()
+    parsed = [json.loads(line) for line in lines]
+    return [r for r in parsed if r["type"] == "file"], [r for r in parsed if r["type"] == "run"]
+
+
+class JsonRecords(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(dir=SCRATCH)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def write(self, name, data):
+        path = os.path.join(self.dir.encode(), name if isinstance(name, bytes) else name.encode())
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_a_record_a_file_in_the_order_found_with_its_hash(self):
+        import xxhash
+        sources = [EXAMPLE] + FILES
+        for i, source in enumerate(sources):
+            self.write(f"in/{i:03d}.mid", read_bytes(source))
+        self.write("in/zz cut.mid", smf(bytes.fromhex("00903C64 603C00 00FF2F00"))[:-3])
+        self.write("in/zz not midi.mid", b"RIFF....WAVE")
+        for jobs in ("1", "2"):
+            with self.subTest(jobs=jobs):
+                code, out, err = run("-q", "--json", "-j", jobs, "-o", "out", "in", "in/000.mid", cwd=self.dir)
+                files, runs = records(out)
+                names = sorted(os.listdir(os.path.join(self.dir, "in")))
+                self.assertEqual([r["input"] for r in files], [os.path.join("in", n) for n in names] + ["in/000.mid"])
+                self.assertEqual(code, 2)
+                self.assertEqual(len(runs), 1)
+                self.assertEqual(out.decode().splitlines()[-1], json.dumps(runs[0], separators=(",", ":")))
+                by_status = {}
+                for record in files:
+                    by_status.setdefault(record["status"], []).append(record)
+                    if record["output"] is None:
+                        self.assertIsNone(record["xxh3_128"])
+                        continue
+                    written = read_bytes(os.path.join(self.dir, record["output"]))
+                    self.assertEqual(record["bytes_out"], len(written))
+                    self.assertEqual(record["xxh3_128"], xxhash.xxh3_128_hexdigest(written))
+                    self.assertEqual(record["bytes_in"], os.path.getsize(os.path.join(self.dir, record["input"])))
+                cut, = [r for r in files if r["input"] == "in/zz cut.mid"]
+                self.assertEqual((cut["status"], cut["exit_status"]), ("partial", 1))
+                self.assertTrue(cut["reason"])
+                bad, = [r for r in files if r["input"] == "in/zz not midi.mid"]
+                self.assertEqual((bad["status"], bad["exit_status"], bad["output"]), ("failed", 2, None))
+                self.assertIn("midiファイルじゃないよ", bad["reason"])
+                self.assertIsNone(bad["division_after"])
+                self.assertEqual(files[-1]["status"], "skipped")
+                run_record = runs[0]
+                self.assertEqual(run_record["files"], len(files))
+                self.assertEqual((run_record["full"], run_record["partial"], run_record["failed"],
+                                  run_record["skipped"], run_record["exit_status"]),
+                                 (len(by_status["full"]), 1, 1, 1, 2))
+                summary = err.decode().splitlines()[-1]
+                self.assertTrue(summary.startswith(f"batch: {run_record['full']} in full, 1 partial, 1 failed"))
+
+    def test_a_missing_file_and_a_single_run(self):
+        code, out, _ = run("--json", "-q", "none.mid", cwd=self.dir)
+        files, runs = records(out)
+        self.assertEqual(code, 2)
+        self.assertEqual((files[0]["status"], files[0]["reason"], files[0]["system_reason"]),
+                         ("failed", "File Openできなかった", "No such file or directory"))
+        self.assertEqual(runs[0]["failed"], 1)
+        path = self.write("one.mid", read_bytes(EXAMPLE))
+        code, out, err = run("--json", path)
+        files, runs = records(out)
+        self.assertEqual((code, files[0]["status"], files[0]["output"]), (0, "full", path.decode()[:-4] + "_.mid"))
+        self.assertTrue(err.decode().startswith(BANNER))  # the console is as it was, on standard error
+
+    def test_hostile_names_come_back_exactly(self):
+        names = [b"quote\"s.mid", b"back\\slash.mid", b"tab\tand\x01control.mid", b"new\nline.mid",
+                 b"latin1 \xe9t\xe9.mid", "ピアノ.mid".encode("cp932"), "日本語.mid".encode(),
+                 b"cut utf8 \xe3\x81.mid", b"surrogate \xed\xa0\x80.mid"]
+        for name in names:
+            self.write(b"in/" + name, read_bytes(EXAMPLE))
+        code, out, _ = run("-q", "--json", "-o", "out", "in", cwd=self.dir)
+        self.assertEqual(code, 0)
+        files, _ = records(out)
+        self.assertEqual(sorted(os.fsencode(r["input"]) for r in files), sorted(b"in/" + n for n in names))
+        self.assertEqual(sorted(os.fsencode(r["output"]) for r in files), sorted(b"out/" + n for n in names))
+        self.assertEqual(len(out.splitlines()), len(names) + 1)  # a newline in a name stays escaped
+        out.decode("utf-8")  # and every record is well-formed UTF-8, whatever the names
+
+    def test_usage_error_with_standard_output(self):
+        for args in (["--json", "-"], ["--json", "-c", "x.mid"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args, cwd=self.dir), (
+                    255, b"", (BANNER + "--json writes its records to standard output: not with - or --stdout\n").encode()))
+
+
+class HeldWarnings(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(dir=SCRATCH)
+        # Zero bytes in a track: a warning for every one.
+        self.path = os.path.join(self.dir, "zeros.mid")
+        with open(self.path, "wb") as f:
+            f.write(smf(b"\x00" * 5000 + b"\x00\x90\x3c\x64\x00\xff\x2f\x00"))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_quiet_and_json_hold_repeats_back(self):
+        warning = "警告:MIDIフォーマット異常 Status(0)処理強行"
+        code, _, err = run(self.path)
+        self.assertEqual(code, 0)
+        self.assertEqual(err.decode().count(warning), 5000)  # every one, as ever
+        for args in (["-q"], ["--json"], ["-q", "-b"], ["--json", "-b", "-j", "2"]):
+            with self.subTest(args=args):
+                code, out, err = run(*args, self.path)
+                lines = err.decode().splitlines()
+                self.assertEqual(code, 0)
+                self.assertEqual(lines.count(warning), 10)
+                self.assertIn("4990 more like: " + warning, lines)
+                if "--json" in args:
+                    self.assertEqual(records(out)[0][0]["warnings"], 5000)
+                if "-q" in args:
+                    held = lines.index("4990 more like: " + warning)
+                    self.assertEqual(lines[held + 1], "  input: " + self.path)
 
 
 if __name__ == "__main__":

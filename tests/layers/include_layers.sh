@@ -5,11 +5,14 @@
 set -u
 root=$1
 # Lowest first; folders on one line are one layer and must not include each other.
+# xxhash is the header kept in third_party/.
 layers=(
+  "xxhash"
   "messages platform"
   "song"
   "smf_read smf_write passes"
   "convert"
+  "json_lines"
   "batch"
   "cli"
 )
