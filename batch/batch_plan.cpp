@@ -18,6 +18,7 @@ namespace {
 
 const char kNotRegular[] = "not a regular file";
 const char kSameInput[] = "skipped: the same file as ";
+const char kUpToDate[] = "skipped: its output is up to date: ";
 using output_guard_messages::kReplacesInput;
 using output_guard_messages::kSameOutput;
 
@@ -70,10 +71,26 @@ public:
             }
         }
         refuseCollisions();
+        if (settings_.skipExisting) skipUpToDate();
         return std::move(plan_);
     }
 
 private:
+    // A file whose output stands and was written no earlier than the file was is
+    // done: outputs are only ever put in place whole.
+    void skipUpToDate() {
+        for (BatchFile& file : plan_.files) {
+            if (file.verdict != BatchFile::Verdict::Convert || file.outputPath.empty()) continue;
+            const PathFacts output = inspectPath(file.outputPath);
+            if (output.kind != PathKind::File) continue;
+            const PathFacts input = inspectPath(file.inputPath);
+            if (input.kind != PathKind::File || output.modified < input.modified) continue;
+            file.verdict = BatchFile::Verdict::Skip;
+            file.problem = kUpToDate;
+            file.otherPath = file.outputPath;
+        }
+    }
+
     bool inMyShard(const std::string& relativePath) const {
         return inShard(relativePath, settings_.shard, settings_.shardCount);
     }

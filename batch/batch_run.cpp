@@ -102,7 +102,7 @@ FileRecord recordOf(const BatchFile& file, const FileResult& result) {
     record.seconds = result.seconds;
     switch (result.verdict) {
         case BatchFile::Verdict::Convert:
-            record.status = statusOf(result.status);
+            record.status = result.report.kept ? FileStatus::Kept : statusOf(result.status);
             record.exitStatus = result.status;
             break;
         case BatchFile::Verdict::Skip:
@@ -215,7 +215,8 @@ RunRecord runRecordOf(const BatchTally& tally, double seconds, ExitStatus status
     record.partial = tally.partial;
     record.failed = tally.failed;
     record.skipped = tally.skipped;
-    record.files = tally.full + tally.partial + tally.failed + tally.skipped;
+    record.kept = tally.kept;
+    record.files = tally.full + tally.partial + tally.failed + tally.skipped + tally.kept;
     record.bytesIn = tally.bytesIn;
     record.bytesOut = tally.bytesOut;
     record.seconds = seconds;
@@ -262,7 +263,7 @@ ExitStatus runBatch(const BatchSettings& settings) {
     const int interrupt = interruptAsked();
     if (interrupt != 0) writeConsoleLine(kInterrupted);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-    writeConsoleLine(summaryLine(tally, seconds.count()));
+    writeConsoleLine(summaryLine(tally, seconds.count(), settings.neverLarger));
     const ExitStatus status =
         interrupt != 0 ? interruptedBy(interrupt) : nothingFound ? ExitStatus::NoOutput : batchExitStatus(tally);
     if (settings.json) writeRecordLine(runRecordLine(runRecordOf(tally, seconds.count(), status)));

@@ -22,6 +22,9 @@ struct BatchSettings : ConvertSettings {
     bool hasFilesFrom = false;
     std::string filesFrom;
     bool nullSeparated = false;  // --null, -0
+    // --skip-existing: a file whose output stands and is not older than it is
+    // skipped, so that a stopped run goes on where it stopped.
+    bool skipExisting = false;
     // --shard K/N: only the files of shard K (1 to N) of N; shardCount 0 for all.
     unsigned shard = 0;
     unsigned shardCount = 0;

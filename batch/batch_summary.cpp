@@ -6,7 +6,9 @@
 namespace vorlanthe {
 
 void countConverted(BatchTally& tally, ExitStatus status, const RunReport& report) {
-    if (status == ExitStatus::Success) {
+    if (status == ExitStatus::Success && report.kept) {
+        ++tally.kept;
+    } else if (status == ExitStatus::Success) {
         ++tally.full;
     } else if (status == ExitStatus::Partial) {
         ++tally.partial;
@@ -19,11 +21,12 @@ void countConverted(BatchTally& tally, ExitStatus status, const RunReport& repor
     }
 }
 
-std::string summaryLine(const BatchTally& tally, double seconds) {
+std::string summaryLine(const BatchTally& tally, double seconds, bool showKept) {
     std::string line = "batch: " + std::to_string(tally.full) + " in full, " + std::to_string(tally.partial) +
                        " partial, " + std::to_string(tally.failed) + " failed, " + std::to_string(tally.skipped) +
-                       " skipped; " + std::to_string(tally.bytesIn) + " bytes in, " + std::to_string(tally.bytesOut) +
-                       " out";
+                       " skipped";
+    if (showKept) line += ", " + std::to_string(tally.kept) + " kept";
+    line += "; " + std::to_string(tally.bytesIn) + " bytes in, " + std::to_string(tally.bytesOut) + " out";
     if (tally.bytesIn != 0) line += ", " + sizeChange(tally.bytesIn, tally.bytesOut);
     char time[32];
     std::snprintf(time, sizeof time, "; %.2f s", seconds);

@@ -190,6 +190,11 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.filesFrom = value;
             settings.hasFilesFrom = true;
             settings.batch = true;
+        } else if (argument == "--never-larger") {
+            settings.neverLarger = true;
+        } else if (argument == "--skip-existing") {
+            settings.skipExisting = true;
+            settings.batch = true;
         } else if (argument == "--null" || argument == "-0") {
             settings.nullSeparated = true;
         } else if (takeValueOption(arguments, i, "--shard", "", value, hasValue)) {

@@ -54,6 +54,10 @@ const char kOptionsHelp[] =
     "  -0, --null  the list's paths end in NUL bytes (find -print0)\n"
     "  --shard K/N  only shard K of N of the files, for N machines sharing one\n"
     "         collection (implies --batch)\n"
+    "  --never-larger  when the converted file would not be smaller than the input,\n"
+    "         write the input's own bytes as the output (kept)\n"
+    "  --skip-existing  skip a file whose output stands and is not older than it,\n"
+    "         so that the same command goes on with a stopped run (implies --batch)\n"
     "  --json  one JSON object a line on standard output for each file (status,\n"
     "         sizes, division, shift, removals, warnings, XXH3-128 of the output),\n"
     "         then one for the run; repeated warnings held back as with -q\n"
@@ -92,7 +96,7 @@ void writeSingleRunRecords(const std::string& inputPath, const std::string& outp
     FileRecord file;
     file.input = inputPath;
     file.output = report.written ? outputPath : std::string();
-    file.status = statusOf(status);
+    file.status = report.kept ? FileStatus::Kept : statusOf(status);
     file.exitStatus = status;
     file.converted = true;
     file.report = report;
@@ -105,7 +109,12 @@ void writeSingleRunRecords(const std::string& inputPath, const std::string& outp
     writeRecordLine(fileRecordLine(file));
     RunRecord run;
     run.files = 1;
-    (file.status == FileStatus::Full ? run.full : file.status == FileStatus::Partial ? run.partial : run.failed) = 1;
+    switch (file.status) {
+        case FileStatus::Full: run.full = 1; break;
+        case FileStatus::Partial: run.partial = 1; break;
+        case FileStatus::Kept: run.kept = 1; break;
+        default: run.failed = 1; break;
+    }
     run.bytesIn = report.written ? report.bytesIn : 0;
     run.bytesOut = report.written ? report.bytesOut : 0;
     run.seconds = file.seconds;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "convert/run_passes.h"
+#include "smf_write/smf_writer.h"
 #include "platform/console.h"
 
 namespace vorlanthe {
@@ -14,8 +15,21 @@ const char kDone[] = "done.";
 const char kNoOutputName[] = "出力ファイル名を作れない";
 const char kOutOfMemory[] = "out of memory: no output written";
 
+// The converted file, unless it is no smaller than the input: then the input.
+int writeNeverLarger(Song& song, const SongDestination& destination, const SongRewrite& rewrite,
+                     const Encoding& encoding, RunReport& report) {
+    std::vector<std::uint8_t> bytes;
+    if (encodeSong(song, bytes, rewrite, encoding) != 0) return -1;
+    if (bytes.size() < report.bytesIn) return destination.writeBytes(bytes, report.bytesOut);
+    report.convertedBytes = bytes.size();
+    bytes = {};
+    const int kept = destination.keepInput(report.bytesOut);
+    report.kept = kept == 0;
+    return kept;
+}
+
 ExitStatus writeResult(Song& song, int readResult, const SongDestination& destination, const SongRewrite& rewrite,
-                       const Encoding& encoding, RunReport& report) {
+                       const Encoding& encoding, RunReport& report, bool neverLarger) {
     if (!destination.named) {
         writeProblemLine(kNoOutputName, FileSide::Input);
         return ExitStatus::NoOutput;
@@ -24,7 +38,9 @@ ExitStatus writeResult(Song& song, int readResult, const SongDestination& destin
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
     if (readResult != 0 && song.tracks.empty()) return ExitStatus::NoOutput;
-    if (destination.write(song, rewrite, encoding, report.bytesOut) != 0) return ExitStatus::NoOutput;
+    const int written = neverLarger ? writeNeverLarger(song, destination, rewrite, encoding, report)
+                                    : destination.write(song, rewrite, encoding, report.bytesOut);
+    if (written != 0) return ExitStatus::NoOutput;
     report.written = true;
     return readResult != 0 ? ExitStatus::Partial : ExitStatus::Success;
 }
@@ -40,7 +56,8 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
     const SongRewrite rewrite = runPasses(song, plan, &report, afterEach);
-    const ExitStatus status = writeResult(song, readResult, destination, rewrite, plan.encoding, report);
+    const bool neverLarger = plan.settings.neverLarger && destination.writeBytes && destination.keepInput;
+    const ExitStatus status = writeResult(song, readResult, destination, rewrite, plan.encoding, report, neverLarger);
     if (plan.settings.report) printRunReport(report);
     return status;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "convert/exit_status.h"
 #include "convert/run_passes.h"
@@ -30,6 +31,10 @@ struct SongDestination {
     // how many bytes it wrote.
     std::function<int(Song& song, const SongRewrite& rewrite, const Encoding& encoding, std::uint64_t& bytesWritten)>
         write;
+    // For --never-larger: writes the converted file's bytes, made beforehand, or
+    // the input's own bytes, as the output (0, or -1 after printing why).
+    std::function<int(const std::vector<std::uint8_t>& bytes, std::uint64_t& bytesWritten)> writeBytes;
+    std::function<int(std::uint64_t& bytesWritten)> keepInput;
 };
 
 // Running out of memory is this conversion's failure ("out of memory: no output

@@ -23,6 +23,16 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
         if (written == 0) bytesWritten = result.output.size();
         return written;
     };
+    destination.writeBytes = [&result](const std::vector<std::uint8_t>& bytes, std::uint64_t& bytesWritten) {
+        result.output = bytes;
+        bytesWritten = bytes.size();
+        return 0;
+    };
+    destination.keepInput = [&result, data, size](std::uint64_t& bytesWritten) {
+        result.output.assign(data, data + size);
+        bytesWritten = size;
+        return 0;
+    };
     result.status = convertSong(plan, read, destination, result.report);
     // Running out of memory part way through encoding leaves some bytes behind.
     if (!result.report.written) result.output.clear();

@@ -1,6 +1,25 @@
 #include "convert/convert_file.h"
 
+#include "messages/shared_messages.h"
+#include "platform/console.h"
+#include "platform/file_input.h"
+
 namespace vorlanthe {
+
+namespace {
+
+int writeBytesOut(const RunPlan& plan, const std::string& outputPath, const std::uint8_t* data, std::size_t size,
+                  OutputGuard* guard, const GuardedOutput& guarded, RunReport& report, std::uint64_t& bytesWritten) {
+    if (writeFileBytes(outputPath, data, size, guard != nullptr ? &guarded : nullptr, plan.outputFaults) != 0) return -1;
+    bytesWritten = size;
+    if (plan.settings.hashOutput) {
+        report.outputHash = hashBytes(data, size);
+        report.hashed = true;
+    }
+    return 0;
+}
+
+}  // namespace
 
 ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const std::string& outputPath,
                        RunReport& report, OutputGuard* guard) {
@@ -17,6 +36,18 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
                                       guard != nullptr ? &guarded : nullptr, plan.outputFaults, hash);
         report.hashed = written == 0 && hash != nullptr;
         return written;
+    };
+    destination.writeBytes = [&](const std::vector<std::uint8_t>& bytes, std::uint64_t& bytesWritten) {
+        return writeBytesOut(plan, outputPath, bytes.data(), bytes.size(), guard, guarded, report, bytesWritten);
+    };
+    destination.keepInput = [&](std::uint64_t& bytesWritten) {
+        // Read again whole: a large input's bytes went back to the system as it was read.
+        InputFile input(plan.read.inputFaults);
+        if (input.open(inputPath) != InputFile::OpenResult::Opened) {
+            writeProblemLine(shared_messages::kOpenFailed, FileSide::Input, input.systemError());
+            return -1;
+        }
+        return writeBytesOut(plan, outputPath, input.data(), input.size(), guard, guarded, report, bytesWritten);
     };
     return convertSong(plan, read, destination, report);
 }

@@ -23,6 +23,9 @@ struct ConvertSettings {
     // --json: a record of each file on standard output; repeated warnings held
     // back as with --quiet.
     bool json = false;
+    // --never-larger: a converted file not smaller than its input is not written;
+    // the input's own bytes are, as the output.
+    bool neverLarger = false;
 };
 
 }  // namespace vorlanthe

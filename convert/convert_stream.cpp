@@ -4,16 +4,35 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "messages/shared_messages.h"
+#include "platform/file_input.h"
 #include "platform/console.h"
 #include "platform/standard_output.h"
 #include "smf_write/write_messages.h"
 
 namespace vorlanthe {
 
+namespace {
+
+int sendBytes(const std::uint8_t* data, std::size_t size, std::uint64_t& bytesWritten) {
+    const int error = writeToStandardOutput(data, size);
+    if (error != 0) {
+        writeProblemLine(write_messages::kStandardOutputWrite, FileSide::Output, error);
+        return -1;
+    }
+    bytesWritten = size;
+    return 0;
+}
+
+}  // namespace
+
 ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& inputPath, RunReport& report) {
     const bool fromStandardInput = inputPath == kStandardInputPath;
+    // --never-larger may write the input's own bytes: standard input's are kept.
+    std::vector<std::uint8_t> input;
+    const bool keepInput = plan.settings.neverLarger;
     const ReadStep read = [&](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
-        return fromStandardInput ? readSongFromStandardInput(song, &bytesRead, options)
+        return fromStandardInput ? readSongFromStandardInput(song, &bytesRead, options, keepInput ? &input : nullptr)
                                  : readSong(song, inputPath, &bytesRead, options);
     };
     SongDestination destination;
@@ -21,13 +40,19 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
                            std::uint64_t& bytesWritten) {
         std::vector<std::uint8_t> bytes;
         if (encodeSong(song, bytes, rewrite, encoding) != 0) return -1;
-        const int error = writeToStandardOutput(bytes.data(), bytes.size());
-        if (error != 0) {
-            writeProblemLine(write_messages::kStandardOutputWrite, FileSide::Output, error);
+        return sendBytes(bytes.data(), bytes.size(), bytesWritten);
+    };
+    destination.writeBytes = [](const std::vector<std::uint8_t>& bytes, std::uint64_t& bytesWritten) {
+        return sendBytes(bytes.data(), bytes.size(), bytesWritten);
+    };
+    destination.keepInput = [&](std::uint64_t& bytesWritten) {
+        if (fromStandardInput) return sendBytes(input.data(), input.size(), bytesWritten);
+        InputFile file(plan.read.inputFaults);
+        if (file.open(inputPath) != InputFile::OpenResult::Opened) {
+            writeProblemLine(shared_messages::kOpenFailed, FileSide::Input, file.systemError());
             return -1;
         }
-        bytesWritten = bytes.size();
-        return 0;
+        return sendBytes(file.data(), file.size(), bytesWritten);
     };
     return convertSong(plan, read, destination, report);
 }

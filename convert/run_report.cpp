@@ -55,6 +55,10 @@ void printRunReport(const RunReport& report) {
     writeConsoleLine(sizeLine(report));
     writeConsoleLine(timingLine(report));
     writeConsoleLine(removedLine(report));
+    if (report.kept) {
+        writeConsoleLine("report: kept the input: converted, it was " + std::to_string(report.convertedBytes) +
+                         " bytes, no smaller");
+    }
 }
 
 }  // namespace vorlanthe

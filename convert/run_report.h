@@ -24,6 +24,10 @@ struct RunReport {
     std::uint32_t silentChannelEvents = 0;
     std::uint32_t redundantEvents = 0;
     std::uint32_t tracksRemoved = 0;
+    // --never-larger: the input's bytes were written, the converted file being
+    // convertedBytes long, no smaller.
+    bool kept = false;
+    std::uint64_t convertedBytes = 0;
     // The output's hash, when the settings asked for it and an output was written.
     bool hashed = false;
     OutputHash outputHash;

@@ -29,6 +29,9 @@ enum class PathKind {
 struct PathFacts {
     PathKind kind = PathKind::Missing;
     FileIdentity identity;  // for File and Folder
+    // When it was last written, in the system's own units (compared only with
+    // another of the same system): for File and Folder.
+    std::int64_t modified = 0;
     int systemError = 0;    // for Missing: the errno value
 };
 

@@ -47,6 +47,7 @@ PathFacts inspectPath(const std::string& path) {
     }
     facts.kind = kindOf(info.st_mode);
     facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    facts.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return facts;
 }
 

@@ -178,7 +178,8 @@ namespace {
 
 // Reads the input opened by open(file): a file, or standard input.
 template <typename Open>
-int readOpenedInput(Song& song, std::size_t* bytesRead, const ReadOptions& options, Open open) {
+int readOpenedInput(Song& song, std::size_t* bytesRead, const ReadOptions& options, Open open,
+                    std::vector<std::uint8_t>* copy = nullptr) {
     if (bytesRead != nullptr) *bytesRead = 0;
     useJapaneseLocale();
     InputFile file(options.inputFaults);
@@ -191,6 +192,7 @@ int readOpenedInput(Song& song, std::size_t* bytesRead, const ReadOptions& optio
     }
     if (file.readInBackground()) return readWhileArriving(song, file, bytesRead, options);
     if (bytesRead != nullptr) *bytesRead = file.size();
+    if (copy != nullptr) copy->assign(file.data(), file.data() + file.size());
     // A large file's bytes go back to the system as they are read: at the end of
     // reading, most of the memory the run holds is the Song's.
     return readSongFromBytes(song, file.data(), file.size(),
@@ -205,8 +207,9 @@ int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const 
     });
 }
 
-int readSongFromStandardInput(Song& song, std::size_t* bytesRead, const ReadOptions& options) {
-    return readOpenedInput(song, bytesRead, options, [](InputFile& file) { return file.openStandardInput(); });
+int readSongFromStandardInput(Song& song, std::size_t* bytesRead, const ReadOptions& options,
+                              std::vector<std::uint8_t>* copy) {
+    return readOpenedInput(song, bytesRead, options, [](InputFile& file) { return file.openStandardInput(); }, copy);
 }
 
 }  // namespace vorlanthe

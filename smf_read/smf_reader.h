@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_input.h"
 #include "smf_read/byte_cursor.h"
@@ -32,8 +33,10 @@ struct ReadOptions {
 // whatever was read before a failure stays in the Song.
 // bytesRead, when given, receives the size of what was read (0 when nothing).
 int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr, const ReadOptions& options = {});
-// The same from standard input (a pipe up to 256 MiB), never in the background.
-int readSongFromStandardInput(Song& song, std::size_t* bytesRead = nullptr, const ReadOptions& options = {});
+// The same from standard input (a pipe up to 256 MiB), never in the background;
+// copy, when given, receives the bytes read.
+int readSongFromStandardInput(Song& song, std::size_t* bytesRead = nullptr, const ReadOptions& options = {},
+                              std::vector<std::uint8_t>* copy = nullptr);
 
 // The same over a file already in memory. release, when given, is told every few
 // MB which bytes will not be read again.

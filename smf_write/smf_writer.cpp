@@ -113,7 +113,34 @@ int emitSong(Song& song, Sink& sink, const SongRewrite& rewrite, const Encoding&
     return 0;
 }
 
+// Puts the written file in place; false after printing why not.
+bool commit(OutputFile& file) {
+    namespace msg = write_messages;
+    if (file.commit()) return true;
+    if (file.refusal() != nullptr) {
+        writeProblemBytesLine(consoleText(file.refusal()) + shownPath(file.refusedFor()), FileSide::Output, "");
+        return false;
+    }
+    // A failed close loses buffered data just as a failed write would.
+    writeProblemLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed, FileSide::Output,
+                     file.systemError());
+    return false;
+}
+
 }  // namespace
+
+int writeFileBytes(const std::string& path, const std::uint8_t* data, std::size_t size,
+                   const GuardedOutput* guarded, const OutputFaults& faults) {
+    namespace msg = write_messages;
+    useJapaneseLocale();
+    OutputFile file(faults);
+    if (!file.open(path, guarded)) {
+        writeProblemLine(msg::kOpenFailed, FileSide::Output, file.systemError());
+        return -1;
+    }
+    if (!file.write(data, size) || !file.flush()) return fail(file, msg::kTrackDataWrite);
+    return commit(file) ? 0 : -1;
+}
 
 int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, const SongRewrite& rewrite,
               const Encoding& encoding, const GuardedOutput* guarded, const OutputFaults& faults, OutputHash* hash) {
@@ -130,16 +157,7 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten, 
     if (hash != nullptr) hasher = std::make_unique<OutputHasher>();
     CountingSink<OutputFile> counted{file, written, hasher.get()};
     if (emitSong(song, counted, rewrite, encoding) != 0) return -1;
-    if (!file.commit()) {
-        if (file.refusal() != nullptr) {
-            writeProblemBytesLine(consoleText(file.refusal()) + shownPath(file.refusedFor()), FileSide::Output, "");
-            return -1;
-        }
-        // A failed close loses buffered data just as a failed write would.
-        writeProblemLine(file.closeFailed() ? msg::kTrackDataWrite : msg::kOpenFailed, FileSide::Output,
-                         file.systemError());
-        return -1;
-    }
+    if (!commit(file)) return -1;
     if (bytesWritten != nullptr) *bytesWritten = written;
     if (hash != nullptr) *hash = hasher->digest();
     return 0;

@@ -45,6 +45,11 @@ int writeSong(Song& song, const std::string& path, std::uint64_t* bytesWritten =
               const SongRewrite& rewrite = {}, const Encoding& encoding = {},
               const GuardedOutput* guarded = nullptr, const OutputFaults& faults = {}, OutputHash* hash = nullptr);
 
+// A whole file's bytes, already made, written at path as writeSong writes a
+// Song (a temporary file renamed into place, the guard, the same failure lines).
+int writeFileBytes(const std::string& path, const std::uint8_t* data, std::size_t size,
+                   const GuardedOutput* guarded = nullptr, const OutputFaults& faults = {});
+
 // The same file's bytes in memory, with the same console lines on failure.
 int encodeSong(Song& song, std::vector<std::uint8_t>& bytes, const SongRewrite& rewrite = {},
                const Encoding& encoding = {});

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program in pipelines, run as a script would run it: standard input and
-output, lists of files, shards across machines, JSON records, held-back warnings.
+output, lists of files, shards across machines, JSON records, held-back warnings,
+never larger, and runs that resume.
 
 Usage: pipeline_test.py PROGRAM EXAMPLE_MID SCRATCH_DIR [MIDI_FILE...]
 """
@@ -417,6 +418,85 @@ class HeldWarnings(unittest.TestCase):
                 if "-q" in args:
                     held = lines.index("4990 more like: " + warning)
                     self.assertEqual(lines[held + 1], "  input: " + self.path)
+
+
+class NeverLargerAndResume(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(dir=SCRATCH)
+        self.inputs = os.path.join(self.dir, "in")
+        os.makedirs(self.inputs)
+        for path in [EXAMPLE] + FILES:
+            shutil.copyfile(path, os.path.join(self.inputs, os.path.basename(path)))
+        # A format 0 file of one note: converted, it is no smaller.
+        with open(os.path.join(self.inputs, "tiny.mid"), "wb") as f:
+            f.write(smf(bytes.fromhex("00903C64 603C00 00FF2F00")))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_a_file_that_would_grow_is_kept_as_it_was(self):
+        for options in ([], ["/M0", "/T480"], ["/F1", "--drop-redundant"]):
+            with self.subTest(options=options):
+                shutil.rmtree(os.path.join(self.dir, "plain"), ignore_errors=True)
+                shutil.rmtree(os.path.join(self.dir, "never"), ignore_errors=True)
+                code, _, err = run("-q", *options, "-o", "plain", "in", cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertNotIn(b"kept", err)  # the summary is as it was without the option
+                code, out, err = run("-q", "--json", "--never-larger", *options, "-o", "never", "in", cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                files, runs = records(out)
+                kept = 0
+                for record in files:
+                    name = os.path.relpath(record["input"], "in")
+                    original = read_bytes(os.path.join(self.inputs, name))
+                    plain = read_bytes(os.path.join(self.dir, "plain", name))
+                    never = read_bytes(os.path.join(self.dir, "never", name))
+                    if len(plain) < len(original):
+                        self.assertEqual((never, record["status"]), (plain, "full"), name)
+                    else:
+                        kept += 1
+                        self.assertEqual((never, record["status"]), (original, "kept"), name)
+                        self.assertEqual(record["bytes_out"], len(original))
+                self.assertGreaterEqual(kept, 1)
+                self.assertEqual(runs[0]["kept"], kept)
+                self.assertIn(f", {kept} kept; ".encode(), err)
+
+    def test_kept_through_the_standard_streams_and_in_the_report(self):
+        tiny = read_bytes(os.path.join(self.inputs, "tiny.mid"))
+        for args in (["--never-larger", "-q", "-"], ["--never-larger", "-q", "-c", "in/tiny.mid"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args, stdin=tiny, cwd=self.dir), (0, tiny, b""))
+        code, _, err = run("--never-larger", "-q", "--report", "in/tiny.mid", cwd=self.dir)
+        self.assertEqual(code, 0)
+        self.assertEqual(read_bytes(os.path.join(self.inputs, "tiny_.mid")), tiny)
+        self.assertIn(b"report: kept the input: converted, it was 33 bytes, no smaller\n", err)
+
+    def test_skip_existing_resumes_a_stopped_run(self):
+        code, _, _ = run("-q", "-o", "out", "in", cwd=self.dir)
+        self.assertEqual(code, 0)
+        out = os.path.join(self.dir, "out")
+        names = sorted(os.listdir(out))
+        before = {name: read_bytes(os.path.join(out, name)) for name in names}
+        # A run stopped half way: half the outputs are missing; one input changed since.
+        for name in names[::2]:
+            os.remove(os.path.join(out, name))
+        changed = names[1]
+        earlier = os.path.getmtime(os.path.join(self.inputs, changed)) - 10
+        os.utime(os.path.join(out, changed), (earlier, earlier))
+        code, stdout, err = run("-q", "--json", "--skip-existing", "-o", "out", "in", cwd=self.dir)
+        self.assertEqual(code, 0, err)
+        files, runs = records(stdout)
+        converted = sorted(os.path.relpath(r["input"], "in") for r in files if r["status"] == "full")
+        self.assertEqual(converted, sorted(names[::2] + [changed]))
+        self.assertEqual(runs[0]["skipped"], len(names) - len(converted))
+        self.assertEqual({name: read_bytes(os.path.join(out, name)) for name in names}, before)
+        self.assertIn(f"0 failed, {runs[0]['skipped']} skipped;".encode(), err)
+        # Run again: nothing left to do.
+        code, stdout, _ = run("-q", "--json", "--skip-existing", "-o", "out", "in", cwd=self.dir)
+        self.assertEqual((code, records(stdout)[1][0]["skipped"]), (0, len(names)))
+        code, _, err = run("--skip-existing", "in/tiny.mid", cwd=self.dir)
+        self.assertEqual(code, 0)
+        self.assertIn(b"[1/1] in/tiny.mid\n", err)
 
 
 if __name__ == "__main__":
