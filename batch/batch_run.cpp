@@ -11,12 +11,14 @@
 
 #include "batch/batch_plan.h"
 #include "batch/batch_summary.h"
+#include "batch/progress_line.h"
 #include "convert/convert_file.h"
 #include "json_lines/file_record.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
 #include "platform/output_guard.h"
 #include "platform/signal_cleanup.h"
+#include "platform/standard_streams.h"
 
 namespace vorlanthe {
 
@@ -124,17 +126,24 @@ FileRecord recordOf(const BatchFile& file, const FileResult& result) {
 
 // A file's lines, its count and, with --json, its record: in the order the
 // files were found.
-void finish(const ConvertSettings& settings, const BatchFile& file, const FileResult& result, BatchTally& tally) {
-    writeConsoleBytes(result.console);
+void finish(const ConvertSettings& settings, const BatchFile& file, const FileResult& result, BatchTally& tally,
+            ProgressLine& progress) {
+    if (!result.console.empty()) {
+        progress.erase();
+        writeConsoleBytes(result.console);
+    }
     count(tally, result);
     if (settings.json) writeRecordLine(fileRecordLine(recordOf(file, result)));
+    progress.fileDone(result.report.bytesIn);
+    progress.draw();
 }
 
 // Files one after another on this thread.
-void convertInTurn(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard, BatchTally& tally) {
+void convertInTurn(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard, BatchTally& tally,
+                   ProgressLine& progress) {
     for (std::size_t i = 0; i < plan.files.size() && interruptAsked() == 0; ++i) {
         const FileResult result = processGathered(run, plan, i, guard);
-        finish(run.settings, plan.files[i], result, tally);
+        finish(run.settings, plan.files[i], result, tally, progress);
     }
 }
 
@@ -142,8 +151,13 @@ void convertInTurn(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard
 // prints each file's lines as soon as every earlier file's are out.
 class Workers {
 public:
-    Workers(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard)
-        : run_(run), plan_(plan), guard_(guard), results_(plan.files.size()), done_(plan.files.size(), false) {}
+    Workers(const RunPlan& run, const BatchPlan& plan, OutputGuard& guard, ProgressLine& progress)
+        : run_(run),
+          plan_(plan),
+          guard_(guard),
+          progress_(progress),
+          results_(plan.files.size()),
+          done_(plan.files.size(), false) {}
 
     void run(unsigned threads, BatchTally& tally) {
         std::vector<std::thread> workers;
@@ -194,12 +208,13 @@ private:
             const std::lock_guard<std::mutex> lock(mutex_);
             result = std::move(results_[i]);
         }
-        finish(run_.settings, plan_.files[i], result, tally);
+        finish(run_.settings, plan_.files[i], result, tally, progress_);
     }
 
     const RunPlan& run_;
     const BatchPlan& plan_;
     OutputGuard& guard_;
+    ProgressLine& progress_;
     std::vector<FileResult> results_;
     std::vector<bool> done_;
     std::size_t awaited_ = 0;  // the file the printing thread waits for
@@ -253,13 +268,16 @@ ExitStatus runBatch(const BatchSettings& settings) {
     for (const BatchFile& file : plan.files) {
         if (file.isRegularFile) guard.addInput(file.inputIdentity, file.inputPath);
     }
+    // A quiet batch on a terminal says how far it is, on one line rewritten in place.
+    ProgressLine progress((settings.quiet || settings.json) && standardErrorIsTerminal(), plan.files.size());
     if (interruptAsked() != 0) {
         // Stopped while the folders were walked: nothing begun.
     } else if (threads > 1) {
-        Workers(planRun(settings, RunShape::BatchAtOnce), plan, guard).run(threads, tally);
+        Workers(planRun(settings, RunShape::BatchAtOnce), plan, guard, progress).run(threads, tally);
     } else {
-        convertInTurn(planRun(settings, RunShape::BatchInTurn), plan, guard, tally);
+        convertInTurn(planRun(settings, RunShape::BatchInTurn), plan, guard, tally, progress);
     }
+    progress.erase();
     const int interrupt = interruptAsked();
     if (interrupt != 0) writeConsoleLine(kInterrupted);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;

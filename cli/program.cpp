@@ -11,7 +11,7 @@
 #include "json_lines/file_record.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 
 namespace vorlanthe {
 

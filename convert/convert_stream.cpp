@@ -7,7 +7,7 @@
 #include "messages/shared_messages.h"
 #include "platform/file_input.h"
 #include "platform/console.h"
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 #include "smf_write/write_messages.h"
 
 namespace vorlanthe {

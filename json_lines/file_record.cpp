@@ -1,7 +1,7 @@
 #include "json_lines/file_record.h"
 
 #include "json_lines/json_text.h"
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 
 namespace vorlanthe {
 

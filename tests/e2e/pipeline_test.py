@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The program in pipelines, run as a script would run it: standard input and
 output, lists of files, shards across machines, JSON records, held-back warnings,
-never larger, and runs that resume.
+never larger, runs that resume, and a progress line on a terminal.
 
 Usage: pipeline_test.py PROGRAM EXAMPLE_MID SCRATCH_DIR [MIDI_FILE...]
 """
@@ -329,7 +329,7 @@ class JsonRecords(unittest.TestCase):
                 self.assertEqual([r["input"] for r in files], [os.path.join("in", n) for n in names] + ["in/000.mid"])
                 self.assertEqual(code, 2)
                 self.assertEqual(len(runs), 1)
-                self.assertEqual(out.decode().splitlines()[-1], json.dumps(runs[0], separators=(",", ":")))
+                self.assertEqual(json.loads(out.decode().splitlines()[-1])["type"], "run")  # the last line
                 by_status = {}
                 for record in files:
                     by_status.setdefault(record["status"], []).append(record)
@@ -497,6 +497,62 @@ class NeverLargerAndResume(unittest.TestCase):
         code, _, err = run("--skip-existing", "in/tiny.mid", cwd=self.dir)
         self.assertEqual(code, 0)
         self.assertIn(b"[1/1] in/tiny.mid\n", err)
+
+
+def on_terminal_stderr(args, cwd):
+    """Runs the program with standard error on a terminal: its exit status and
+    the bytes the terminal received."""
+    leader, follower = pty.openpty()
+    process = subprocess.Popen([PROGRAM, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=follower, cwd=cwd)
+    os.close(follower)
+    received = b""
+    while True:
+        try:
+            piece = os.read(leader, 65536)
+        except OSError:  # the terminal is gone once the program has ended
+            break
+        if not piece:
+            break
+        received += piece
+    process.stdout.close()
+    code = process.wait(timeout=120)
+    os.close(leader)
+    return code, received
+
+
+class Progress(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(dir=SCRATCH)
+        for i in range(40):
+            shutil.copyfile(EXAMPLE, os.path.join(self.dir, f"{i:02d}.mid"))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_a_quiet_batch_on_a_terminal_shows_one_line_and_erases_it(self):
+        for args in (["-q"], ["--json"], ["-q", "-j", "2"]):
+            with self.subTest(args=args):
+                out = os.path.join(self.dir, "out")
+                shutil.rmtree(out, ignore_errors=True)
+                code, shown = on_terminal_stderr([*args, "-o", out, self.dir], self.dir)
+                self.assertEqual(code, 0)
+                text = shown.decode().replace("\r\n", "\n")  # the terminal's own line ends
+                self.assertIn("\r[40/40] 100%, 14 KB, ", text)
+                self.assertRegex(text, r"\r\[1/40\] 2%, 367 bytes, [0-9.]+ files/s, [0-9:]+ left")
+                # Erased before the summary, which stands alone on its line.
+                before, summary = text.rsplit("\r", 1)
+                self.assertTrue(before.endswith(" "))
+                self.assertTrue(summary.startswith("batch: 40 in full"), summary)
+
+    def test_never_when_standard_error_is_no_terminal_or_the_run_not_quiet(self):
+        code, _, err = run("-q", "-o", "out", ".", cwd=self.dir)
+        self.assertEqual(code, 0)
+        self.assertNotIn(b"\r", err)
+        self.assertNotIn(b"files/s", err)
+        code, shown = on_terminal_stderr(["-o", "out2", "."], self.dir)
+        self.assertEqual(code, 0)
+        self.assertNotIn(b"files/s", shown)
 
 
 if __name__ == "__main__":

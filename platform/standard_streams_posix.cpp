@@ -2,11 +2,12 @@
 
 #include <cerrno>
 
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 
 namespace vorlanthe {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 int writeToStandardOutput(const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;

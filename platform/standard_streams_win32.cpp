@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 
 namespace vorlanthe {
 
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 int writeToStandardOutput(const std::uint8_t* data, std::size_t size) {
     // Bytes as they are: no "\n" made "\r\n".
