@@ -14,7 +14,7 @@ layers=(
   "convert"
   "json_lines"
   "batch"
-  "cli"
+  "cli python"
 )
 layer_of() {
   local i
