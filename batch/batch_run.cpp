@@ -34,7 +34,6 @@ struct FileResult {
     BatchFile::Verdict verdict = BatchFile::Verdict::Fail;
     ExitStatus status = ExitStatus::NoOutput;
     RunReport report;
-    ProblemTally problems;
     double seconds = 0;
     std::string console;  // its lines, printed in turn
 };
@@ -44,8 +43,6 @@ void processFile(const RunPlan& plan, const BatchFile& file, std::size_t number,
                  OutputGuard& guard, FileResult& result) {
     const auto started = std::chrono::steady_clock::now();
     result.verdict = file.verdict;
-    result.problems.holdRepeats = plan.settings.quiet || plan.settings.json;
-    const ProblemTallyScope tally(&result.problems);
     FileContext context{file.inputPath, file.outputPath, {}};
     const std::string header =
         consoleText("[" + std::to_string(number) + "/" + std::to_string(total) + "] ") + shownPath(file.inputPath);
@@ -63,7 +60,6 @@ void processFile(const RunPlan& plan, const BatchFile& file, std::size_t number,
                                   file.side, file.reason);
             break;
     }
-    writeHeldProblems(result.problems);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
     result.seconds = seconds.count();
 }
@@ -97,15 +93,10 @@ FileResult processGathered(const RunPlan& run, const BatchPlan& plan, std::size_
 // What --json says of a file.
 FileRecord recordOf(const BatchFile& file, const FileResult& result) {
     FileRecord record;
-    record.input = file.inputPath;
-    record.converted = result.verdict == BatchFile::Verdict::Convert;
-    record.report = result.report;
-    record.warnings = result.problems.lines;
-    record.seconds = result.seconds;
     switch (result.verdict) {
         case BatchFile::Verdict::Convert:
-            record.status = result.report.kept ? FileStatus::Kept : statusOf(result.status);
-            record.exitStatus = result.status;
+            record = conversionRecord(result.status, result.report, result.seconds);
+            if (result.report.written) record.output = file.outputPath;
             break;
         case BatchFile::Verdict::Skip:
             record.status = FileStatus::Skipped;
@@ -114,13 +105,14 @@ FileRecord recordOf(const BatchFile& file, const FileResult& result) {
         case BatchFile::Verdict::Fail:
             record.status = FileStatus::Failed;
             record.exitStatus = ExitStatus::NoOutput;
+            // The line its turn printed, unless memory ran out before it.
+            record.warnings = file.problem.empty() ? 0 : 1;
+            record.reason = file.problem + file.otherPath;
+            record.systemReason = file.reason;
             break;
     }
-    if (record.converted && result.report.written) record.output = file.outputPath;
-    if (record.status == FileStatus::Failed || record.status == FileStatus::Partial) {
-        record.reason = result.problems.lastLine;
-        record.systemReason = result.problems.lastReason;
-    }
+    record.input = file.inputPath;
+    record.seconds = result.seconds;
     return record;
 }
 

@@ -171,19 +171,13 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.json = true;
             settings.hashOutput = true;
         } else if (takeValueOption(arguments, i, "--out-dir", "-o", value, hasValue)) {
-            if (!hasValue || value.empty()) {
-                settings.request = RunSettings::Request::UsageError;
-                settings.usageError = "--out-dir needs a folder";
-                return settings;
-            }
+            if (!hasValue || value.empty()) return usageError(settings, "--out-dir needs a folder");
             settings.outDir = value;
             settings.hasOutDir = true;
             settings.batch = true;
         } else if (takeValueOption(arguments, i, "--jobs", "-j", value, hasValue)) {
             if (!hasValue || !readJobs(value, settings.jobs)) {
-                settings.request = RunSettings::Request::UsageError;
-                settings.usageError = "--jobs needs a number of files at once, 0 to 256: \"" + value + "\"";
-                return settings;
+                return usageError(settings, "--jobs needs a number of files at once, 0 to 256: \"" + value + "\"");
             }
         } else if (takeValueOption(arguments, i, "--files-from", "", value, hasValue)) {
             if (!hasValue || value.empty()) return usageError(settings, "--files-from needs a file (- for standard input)");
@@ -204,9 +198,7 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.batch = true;
         } else if (takeValueOption(arguments, i, "--max-shift", "", value, hasValue)) {
             if (!hasValue || !readMilliseconds(value, settings.maxShiftMs)) {
-                settings.request = RunSettings::Request::UsageError;
-                settings.usageError = "--max-shift needs a number of milliseconds, 0 or more: \"" + value + "\"";
-                return settings;
+                return usageError(settings, "--max-shift needs a number of milliseconds, 0 or more: \"" + value + "\"");
             }
         } else if (isOptionArgument(argument)) {
             readOption(argument, settings);

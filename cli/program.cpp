@@ -90,22 +90,11 @@ ExitStatus usageWithoutPath() {
 
 // --json after a single run: the file's record and the run's.
 void writeSingleRunRecords(const std::string& inputPath, const std::string& outputPath, ExitStatus status,
-                           const RunReport& report, const ProblemTally& problems,
-                           std::chrono::steady_clock::time_point started) {
+                           const RunReport& report, std::chrono::steady_clock::time_point started) {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-    FileRecord file;
+    FileRecord file = conversionRecord(status, report, seconds.count());
     file.input = inputPath;
-    file.output = report.written ? outputPath : std::string();
-    file.status = report.kept ? FileStatus::Kept : statusOf(status);
-    file.exitStatus = status;
-    file.converted = true;
-    file.report = report;
-    file.warnings = problems.lines;
-    file.seconds = seconds.count();
-    if (status != ExitStatus::Success) {
-        file.reason = problems.lastLine;
-        file.systemReason = problems.lastReason;
-    }
+    if (report.written) file.output = outputPath;
     writeRecordLine(fileRecordLine(file));
     RunRecord run;
     run.files = 1;
@@ -131,16 +120,10 @@ ExitStatus convertWithProgress(const RunSettings& settings) {
     // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
     FileContext context{settings.inputPath, outputPath, {}};
     const FileContextScope scope(settings.quiet ? &context : nullptr);
-    ProblemTally problems;
-    problems.holdRepeats = settings.quiet || settings.json;
     RunReport report;
-    ExitStatus status = ExitStatus::NoOutput;
-    {
-        const ProblemTallyScope tally(settings.quiet || settings.json ? &problems : nullptr);
-        status = convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
-        writeHeldProblems(problems);
-    }
-    if (settings.json) writeSingleRunRecords(settings.inputPath, outputPath, status, report, problems, started);
+    const ExitStatus status =
+        convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
+    if (settings.json) writeSingleRunRecords(settings.inputPath, outputPath, status, report, started);
     return status;
 }
 

@@ -67,13 +67,22 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
 ExitStatus convertSong(const RunPlan& plan, const ReadStep& read, const SongDestination& destination,
                        RunReport& report, const PassObserver& afterEach) {
     ExitStatus status = ExitStatus::NoOutput;
-    try {
-        status = convert(plan, read, destination, report, afterEach);
-    } catch (const std::bad_alloc&) {
-        // Unwinding has given back the Song's memory and removed any temporary file.
-        writeProblemLine(kOutOfMemory, FileSide::Input);
-        status = ExitStatus::NoOutput;
+    ProblemTally problems;
+    problems.holdRepeats = plan.settings.quiet || plan.settings.json;
+    {
+        const ProblemTallyScope tally(&problems);
+        try {
+            status = convert(plan, read, destination, report, afterEach);
+        } catch (const std::bad_alloc&) {
+            // Unwinding has given back the Song's memory and removed any temporary file.
+            writeProblemLine(kOutOfMemory, FileSide::Input);
+            status = ExitStatus::NoOutput;
+        }
+        writeHeldProblems(problems);
     }
+    report.warnings = problems.lines;
+    report.lastProblem = problems.lastLine;
+    report.lastReason = problems.lastReason;
     writeInfoLine(kDone);
     return status;
 }

@@ -38,7 +38,9 @@ struct SongDestination {
 };
 
 // Running out of memory is this conversion's failure ("out of memory: no output
-// written"), not the caller's. afterEach is told each pass as it finishes.
+// written"), not the caller's. afterEach is told each pass as it finishes. The
+// problem lines are counted in the report; a quiet or --json run holds repeats of
+// one back after kShownRepeats and says how many more at the end.
 ExitStatus convertSong(const RunPlan& plan, const ReadStep& read, const SongDestination& destination,
                        RunReport& report, const PassObserver& afterEach = {});
 

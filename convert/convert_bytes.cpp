@@ -11,9 +11,6 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
     FileContext context{console.inputName, console.outputName, {}};
     const ThreadConsoleScope scope(result.console, console.encoding, settings.quiet,
                                    settings.quiet ? &context : nullptr);
-    ProblemTally problems;
-    problems.holdRepeats = settings.quiet || settings.json;
-    const ProblemTallyScope tally(&problems);
     const RunPlan plan = planRun(settings, RunShape::InMemory);
     const ReadStep read = [data, size](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
         bytesRead = size;
@@ -37,10 +34,6 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Co
         return 0;
     };
     result.status = convertSong(plan, read, destination, result.report);
-    writeHeldProblems(problems);
-    result.warnings = problems.lines;
-    result.lastProblem = problems.lastLine;
-    result.lastReason = problems.lastReason;
     // Running out of memory part way through encoding leaves some bytes behind.
     if (!result.report.written) result.output.clear();
     if (result.report.written && settings.hashOutput) {

@@ -30,10 +30,6 @@ struct ConvertedBytes {
     std::vector<std::uint8_t> output;  // empty unless report.written
     RunReport report;                  // sizes, divisions, what each pass removed
     std::string console;               // the lines, in the console's encoding
-    std::size_t warnings = 0;          // warning and failure lines among them
-    // The last failure line (UTF-8) and the system's reason, when there was one.
-    std::string lastProblem;
-    std::string lastReason;
 };
 
 // The lines are those of the program's run on one file after its banner.

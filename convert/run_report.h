@@ -28,6 +28,11 @@ struct RunReport {
     // convertedBytes long, no smaller.
     bool kept = false;
     std::uint64_t convertedBytes = 0;
+    // The warning and failure lines the conversion printed (held back ones too),
+    // and the last of them (UTF-8) with the system's reason.
+    std::size_t warnings = 0;
+    std::string lastProblem;
+    std::string lastReason;
     // The output's hash, when the settings asked for it and an output was written.
     bool hashed = false;
     OutputHash outputHash;

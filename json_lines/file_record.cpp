@@ -7,17 +7,6 @@ namespace vorlanthe {
 
 namespace {
 
-const char* statusName(FileStatus status) {
-    switch (status) {
-        case FileStatus::Full: return "full";
-        case FileStatus::Partial: return "partial";
-        case FileStatus::Failed: return "failed";
-        case FileStatus::Skipped: return "skipped";
-        case FileStatus::Kept: return "kept";
-    }
-    return "failed";
-}
-
 std::string stringOrNull(const std::string& text) { return text.empty() ? "null" : jsonString(text); }
 
 std::string field(const char* name, const std::string& value) { return std::string(",\"") + name + "\":" + value; }
@@ -35,7 +24,7 @@ std::string fileRecordLine(const FileRecord& record) {
     std::string line = "{\"type\":\"file\"";
     line += field("input", jsonString(record.input));
     line += field("output", stringOrNull(record.output));
-    line += field("status", jsonString(statusName(record.status)));
+    line += field("status", jsonString(fileStatusName(record.status)));
     line += field("exit_status", number(exitCode(record.exitStatus)));
     line += field("reason", stringOrNull(record.reason));
     line += field("system_reason", stringOrNull(record.systemReason));
@@ -76,12 +65,36 @@ std::string runRecordLine(const RunRecord& record) {
     return line;
 }
 
-FileStatus statusOf(ExitStatus status) {
+const char* fileStatusName(FileStatus status) {
     switch (status) {
-        case ExitStatus::Success: return FileStatus::Full;
-        case ExitStatus::Partial: return FileStatus::Partial;
-        default: return FileStatus::Failed;
+        case FileStatus::Full: return "full";
+        case FileStatus::Partial: return "partial";
+        case FileStatus::Failed: return "failed";
+        case FileStatus::Skipped: return "skipped";
+        case FileStatus::Kept: return "kept";
     }
+    return "failed";
+}
+
+FileRecord conversionRecord(ExitStatus status, const RunReport& report, double seconds) {
+    FileRecord record;
+    record.converted = true;
+    record.exitStatus = status;
+    record.report = report;
+    record.warnings = report.warnings;
+    record.seconds = seconds;
+    if (report.kept) {
+        record.status = FileStatus::Kept;
+    } else if (status == ExitStatus::Success) {
+        record.status = FileStatus::Full;
+    } else {
+        record.status = status == ExitStatus::Partial ? FileStatus::Partial : FileStatus::Failed;
+    }
+    if (status != ExitStatus::Success) {
+        record.reason = report.lastProblem;
+        record.systemReason = report.lastReason;
+    }
+    return record;
 }
 
 void writeRecordLine(const std::string& line) {

@@ -40,8 +40,12 @@ struct RunRecord {
     ExitStatus exitStatus = ExitStatus::Success;
 };
 
-// A converted file's status by its exit status.
-FileStatus statusOf(ExitStatus status);
+// "full", "partial", "failed", "skipped", "kept"
+const char* fileStatusName(FileStatus status);
+
+// A conversion's record, from its exit status and report (kept by --never-larger,
+// else by the exit status; the last problem line as the reason unless in full).
+FileRecord conversionRecord(ExitStatus status, const RunReport& report, double seconds);
 
 // The line, without its line end.
 std::string fileRecordLine(const FileRecord& record);

@@ -64,21 +64,6 @@ ConvertSettings settingsFrom(const py::object& layout, int meta, int division, c
     return settings;
 }
 
-const char* statusName(FileStatus status) {
-    switch (status) {
-        case FileStatus::Full: return "full";
-        case FileStatus::Partial: return "partial";
-        case FileStatus::Failed: return "failed";
-        case FileStatus::Skipped: return "skipped";
-        case FileStatus::Kept: return "kept";
-    }
-    return "failed";
-}
-
-FileStatus statusOfRun(ExitStatus status, const RunReport& report) {
-    return report.kept ? FileStatus::Kept : statusOf(status);
-}
-
 // The record as --json writes it (the line made while the GIL is let go), as a
 // dict: the same names and values. json.loads is looked up once, and kept for
 // the life of the process (never released at exit, when Python may be gone).
@@ -134,23 +119,15 @@ Result convertData(const py::buffer& data, const py::object& layout, int meta, i
         const py::gil_scoped_release released;
         const auto started = std::chrono::steady_clock::now();
         converted = convertBytes(bytes, size, settings);
-        record.status = statusOfRun(converted.status, converted.report);
-        record.exitStatus = converted.status;
-        record.converted = true;
-        record.report = converted.report;
-        record.warnings = converted.warnings;
-        if (converted.status != ExitStatus::Success) {
-            record.reason = converted.lastProblem;
-            record.systemReason = converted.lastReason;
-        }
-        record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        record = conversionRecord(converted.status, converted.report, seconds);
         recordLine = fileRecordLine(record);
     }
     Result result;
     result.output = converted.report.written
                         ? py::object(py::bytes(reinterpret_cast<const char*>(converted.output.data()), converted.output.size()))
                         : py::object(py::none());
-    result.status = statusName(record.status);
+    result.status = fileStatusName(record.status);
     result.exitStatus = exitCode(converted.status);
     result.report = reportDict(recordLine);
     for (const char* key : {"type", "input", "output"}) PyDict_DelItemString(result.report.ptr(), key);
@@ -168,8 +145,6 @@ py::dict convertPath(const py::object& path, const py::object& output, const py:
     } else if (!makeOutputPath(inputPath, outputPath)) {
         outputPath.clear();
     }
-    FileRecord record;
-    record.input = inputPath;
     std::string recordLine;
     {
         const py::gil_scoped_release released;
@@ -177,23 +152,13 @@ py::dict convertPath(const py::object& path, const py::object& output, const py:
         std::string console;
         FileContext context{inputPath, outputPath, {}};
         const ThreadConsoleScope scope(console, ConsoleEncoding::Utf8, true, &context);
-        ProblemTally problems;
-        problems.holdRepeats = true;
-        const ProblemTallyScope tally(&problems);
         RunReport report;
         // One encoding thread: a caller converting on several threads has its own.
         const ExitStatus status = convertFile(planRun(settings, RunShape::BatchAtOnce), inputPath, outputPath, report);
-        record.status = statusOfRun(status, report);
-        record.exitStatus = status;
-        record.converted = true;
-        record.report = report;
-        record.warnings = problems.lines;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        FileRecord record = conversionRecord(status, report, seconds);
+        record.input = inputPath;
         if (report.written) record.output = outputPath;
-        if (status != ExitStatus::Success) {
-            record.reason = problems.lastLine;
-            record.systemReason = problems.lastReason;
-        }
-        record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         recordLine = fileRecordLine(record);
     }
     py::dict report = reportDict(recordLine);
