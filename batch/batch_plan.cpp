@@ -143,6 +143,7 @@ private:
     BatchFile& add(const std::string& inputPath, const std::string& relativePath) {
         BatchFile file;
         file.inputPath = inputPath;
+        if (!settings_.plotPath.empty() && !relativePath.empty()) file.plotPath = plotPathOf(relativePath);
         if (!settings_.hasOutDir) {
             if (!makeOutputPath(inputPath, file.outputPath)) file.outputPath.clear();
         } else if (!relativePath.empty()) {
@@ -157,6 +158,17 @@ private:
         }
         plan_.files.push_back(std::move(file));
         return plan_.files.back();
+    }
+
+    // The picture of the file at relativePath: there below the plot folder, its
+    // name followed by ".svg" (song.mid.svg), the folders made. One that cannot
+    // be made says so when the picture is written.
+    std::string plotPathOf(const std::string& relativePath) {
+        const std::string path = joinPath(settings_.plotPath, relativePath) + ".svg";
+        const std::string folder = folderOf(path);
+        int error = 0;
+        if (madePlotFolders_.count(folder) == 0 && makeFolders(folder, error)) madePlotFolders_.insert(folder);
+        return path;
     }
 
     // Inputs named twice are converted once; no output may land on an input or on
@@ -224,6 +236,7 @@ private:
 
     const BatchSettings& settings_;
     BatchPlan plan_;
+    std::set<std::string> madePlotFolders_;
     bool outDirMade_ = false;
     int outDirError_ = 0;
     FileIdentity outDir_;

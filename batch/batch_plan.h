@@ -19,6 +19,7 @@ struct BatchFile {
     };
     std::string inputPath;
     std::string outputPath;  // empty when no output name can be made
+    std::string plotPath;    // --plot: the picture's, below the plot folder
     bool isRegularFile = false;  // the input, as planned: then inputIdentity tells which
     FileIdentity inputIdentity;
     Verdict verdict = Verdict::Convert;

@@ -52,7 +52,7 @@ void processFile(const RunPlan& plan, const BatchFile& file, std::size_t number,
     writeInfoBytesLine(header);
     switch (file.verdict) {
         case BatchFile::Verdict::Convert:
-            result.status = convertFile(plan, file.inputPath, file.outputPath, result.report, &guard);
+            result.status = convertFile(plan, file.inputPath, file.outputPath, result.report, &guard, file.plotPath);
             break;
         case BatchFile::Verdict::Skip: writeInfoBytesLine(consoleText(file.problem) + shownPath(file.otherPath)); break;
         case BatchFile::Verdict::Fail:

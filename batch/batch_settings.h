@@ -28,6 +28,9 @@ struct BatchSettings : ConvertSettings {
     // --shard K/N: only the files of shard K (1 to N) of N; shardCount 0 for all.
     unsigned shard = 0;
     unsigned shardCount = 0;
+    // --plot: the picture's file, or in a batch the folder of every file's picture;
+    // empty when none is asked for.
+    std::string plotPath;
 };
 
 }  // namespace vorlanthe

@@ -186,6 +186,11 @@ RunSettings readArguments(const std::vector<std::string>& arguments) {
             settings.batch = true;
         } else if (argument == "--never-larger") {
             settings.neverLarger = true;
+        } else if (argument == "--verify") {
+            settings.verify = true;
+        } else if (takeValueOption(arguments, i, "--plot", "", value, hasValue)) {
+            if (!hasValue || value.empty()) return usageError(settings, "--plot needs a file (a folder in a batch)");
+            settings.plotPath = value;
         } else if (argument == "--skip-existing") {
             settings.skipExisting = true;
             settings.batch = true;

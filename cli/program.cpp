@@ -61,6 +61,14 @@ const char kOptionsHelp[] =
     "  --json  one JSON object a line on standard output for each file (status,\n"
     "         sizes, division, shift, removals, warnings, XXH3-128 of the output),\n"
     "         then one for the run; repeated warnings held back as with -q\n"
+    "  --verify  before writing, read the output back and check that it plays as the\n"
+    "         input: per channel the same notes and velocities, the same programs,\n"
+    "         controllers and pitch bend at each note, the same tempo changes, each\n"
+    "         at the tick the time base gives it (with --max-shift: within MS ms);\n"
+    "         if not, \"verify failed:\" and the first difference, and nothing written\n"
+    "  --plot FILE  draw the input's and the output's notes over time as SVG, the\n"
+    "         moved ones marked, with the tempo map; in a batch FILE is a folder\n"
+    "         that gets one picture a file (DIR/sub/song.mid.svg)\n"
     "  -h, --help     show this help (on Windows also /?)\n"
     "  --version      show the version\n"
     "The result is written next to the input: song.mid becomes song_.mid.\n"
@@ -72,7 +80,8 @@ const char kOptionsHelp[] =
     "MIDI file found; 130 or 143 stopped by an interrupt. No output ever replaces an\n"
     "input of the batch or another of its outputs.\n"
     "Example: vorlanthe -o small -j 2 music\n"
-    "Example: vorlanthe -q - < song.mid > small.mid\n";
+    "Example: vorlanthe -q - < song.mid > small.mid\n"
+    "Example: vorlanthe --verify --plot song.svg song.mid\n";
 
 // --help and --version talk to standard output, so they can be paged or piped.
 void printToStandardOutput(const std::string& utf8) {
@@ -122,7 +131,8 @@ ExitStatus convertWithProgress(const RunSettings& settings) {
     const FileContextScope scope(settings.quiet ? &context : nullptr);
     RunReport report;
     const ExitStatus status =
-        convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report);
+        convertFile(planRun(settings, RunShape::SingleFile), settings.inputPath, outputPath, report, nullptr,
+                    settings.plotPath);
     if (settings.json) writeSingleRunRecords(settings.inputPath, outputPath, status, report, started);
     return status;
 }
@@ -134,7 +144,8 @@ ExitStatus convertToStandardOutputWithProgress(const RunSettings& settings) {
     FileContext context{inputName, "standard output", {}};
     const FileContextScope scope(settings.quiet ? &context : nullptr);
     RunReport report;
-    return convertToStandardOutput(planRun(settings, RunShape::SingleFile), settings.inputPath, report);
+    return convertToStandardOutput(planRun(settings, RunShape::SingleFile), settings.inputPath, report,
+                                   settings.plotPath);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "convert/playback_check.h"
 #include "convert/run_passes.h"
 #include "smf_write/smf_writer.h"
 #include "platform/console.h"
@@ -14,6 +15,8 @@ const char kConverting[] = "変換中";
 const char kDone[] = "done.";
 const char kNoOutputName[] = "出力ファイル名を作れない";
 const char kOutOfMemory[] = "out of memory: no output written";
+const char kVerifyFailed[] = "verify failed: ";
+const char kNotReadBack[] = "the output does not read back without a warning";
 
 // The converted file, unless it is no smaller than the input: then the input.
 int writeNeverLarger(Song& song, const SongDestination& destination, const SongRewrite& rewrite,
@@ -28,8 +31,45 @@ int writeNeverLarger(Song& song, const SongDestination& destination, const SongR
     return kept;
 }
 
-ExitStatus writeResult(Song& song, int readResult, const SongDestination& destination, const SongRewrite& rewrite,
-                       const Encoding& encoding, RunReport& report, bool neverLarger) {
+// --verify and --plot: the converted bytes are made in memory and checked against
+// the input read again before they are written; a file that does not play the
+// same is not written.
+int writeChecked(Song& song, const ReadStep& read, const RunPlan& plan, const SongDestination& destination,
+                 const SongRewrite& rewrite, RunReport& report, bool neverLarger) {
+    std::vector<std::uint8_t> bytes;
+    if (encodeSong(song, bytes, rewrite, plan.encoding) != 0) return -1;
+    song = Song();  // its memory goes to the two reads
+    if (plan.alterOutput) plan.alterOutput(bytes);
+    const RollTitle title{destination.plotName, report.bytesIn,          bytes.size(),
+                          report.divisionBefore, report.divisionAfter, 0};
+    const bool drawing = static_cast<bool>(destination.writePlot);
+    const PlaybackCheck check = checkPlayback(read, plan, bytes, drawing ? &title : nullptr);
+    // The picture shows a run whose check failed too: that is when it is wanted.
+    if (drawing) destination.writePlot(check.picture);
+    if (plan.settings.verify) {
+        if (!check.readBack || !check.comparison.same) {
+            writeProblemLine(std::string(kVerifyFailed) + (check.readBack ? check.comparison.difference : kNotReadBack),
+                             FileSide::Input);
+            return -1;
+        }
+        report.verified = true;
+        report.verifiedNotes = check.comparison.notes;
+        report.verifiedTempoChanges = check.comparison.tempoChanges;
+    }
+    if (neverLarger && bytes.size() >= report.bytesIn) {
+        report.convertedBytes = bytes.size();
+        bytes = {};
+        const int kept = destination.keepInput(report.bytesOut);
+        report.kept = kept == 0;
+        return kept;
+    }
+    return destination.writeBytes(bytes, report.bytesOut);
+}
+
+ExitStatus writeResult(Song& song, int readResult, const ReadStep& read, const RunPlan& plan,
+                       const SongDestination& destination, const SongRewrite& rewrite, RunReport& report,
+                       bool neverLarger) {
+    const Encoding& encoding = plan.encoding;
     if (!destination.named) {
         writeProblemLine(kNoOutputName, FileSide::Input);
         return ExitStatus::NoOutput;
@@ -38,8 +78,10 @@ ExitStatus writeResult(Song& song, int readResult, const SongDestination& destin
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
     if (readResult != 0 && song.tracks.empty()) return ExitStatus::NoOutput;
-    const int written = neverLarger ? writeNeverLarger(song, destination, rewrite, encoding, report)
-                                    : destination.write(song, rewrite, encoding, report.bytesOut);
+    const bool checked = (plan.settings.verify || destination.writePlot) && destination.writeBytes;
+    const int written = checked       ? writeChecked(song, read, plan, destination, rewrite, report, neverLarger)
+                        : neverLarger ? writeNeverLarger(song, destination, rewrite, encoding, report)
+                                      : destination.write(song, rewrite, encoding, report.bytesOut);
     if (written != 0) return ExitStatus::NoOutput;
     report.written = true;
     return readResult != 0 ? ExitStatus::Partial : ExitStatus::Success;
@@ -57,7 +99,7 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
     writeInfoLine(kConverting);
     const SongRewrite rewrite = runPasses(song, plan, &report, afterEach);
     const bool neverLarger = plan.settings.neverLarger && destination.writeBytes && destination.keepInput;
-    const ExitStatus status = writeResult(song, readResult, destination, rewrite, plan.encoding, report, neverLarger);
+    const ExitStatus status = writeResult(song, readResult, read, plan, destination, rewrite, report, neverLarger);
     if (plan.settings.report) printRunReport(report);
     return status;
 }

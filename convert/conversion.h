@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "convert/exit_status.h"
@@ -21,7 +22,8 @@
 namespace vorlanthe {
 
 // Reads the input into the Song (0 in full, -1 otherwise, printing why), and
-// tells how many bytes it read.
+// tells how many bytes it read. --verify and --plot call it once more, from
+// another thread, to read the same input again.
 using ReadStep = std::function<int(Song& song, const ReadOptions& options, std::size_t& bytesRead)>;
 
 struct SongDestination {
@@ -35,6 +37,10 @@ struct SongDestination {
     // the input's own bytes, as the output (0, or -1 after printing why).
     std::function<int(const std::vector<std::uint8_t>& bytes, std::uint64_t& bytesWritten)> writeBytes;
     std::function<int(std::uint64_t& bytesWritten)> keepInput;
+    // For --plot: writes the picture of the run (0, or -1 after printing why),
+    // titled with plotName (UTF-8).
+    std::function<int(const std::string& svg)> writePlot;
+    std::string plotName;
 };
 
 // Running out of memory is this conversion's failure ("out of memory: no output

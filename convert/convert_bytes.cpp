@@ -6,12 +6,17 @@ namespace vorlanthe {
 
 ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const ConvertSettings& settings,
                             const BytesConsole& console) {
+    return convertBytes(data, size, planRun(settings, RunShape::InMemory), console);
+}
+
+ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const RunPlan& plan,
+                            const BytesConsole& console) {
+    const ConvertSettings& settings = plan.settings;
     ConvertedBytes result;
     // Quiet lines about the file name it, as the trace that tells which file it is is not shown.
     FileContext context{console.inputName, console.outputName, {}};
     const ThreadConsoleScope scope(result.console, console.encoding, settings.quiet,
                                    settings.quiet ? &context : nullptr);
-    const RunPlan plan = planRun(settings, RunShape::InMemory);
     const ReadStep read = [data, size](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
         bytesRead = size;
         return readSongFromBytes(song, data, size, {}, options);

@@ -12,6 +12,7 @@
 
 #include "convert/convert_settings.h"
 #include "convert/exit_status.h"
+#include "convert/run_plan.h"
 #include "convert/run_report.h"
 #include "platform/console.h"
 
@@ -34,6 +35,9 @@ struct ConvertedBytes {
 
 // The lines are those of the program's run on one file after its banner.
 ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const ConvertSettings& settings,
+                            const BytesConsole& console = {});
+// The same with the plan made beforehand (one made for RunShape::InMemory).
+ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const RunPlan& plan,
                             const BytesConsole& console = {});
 
 }  // namespace vorlanthe

@@ -1,5 +1,6 @@
 #include "convert/convert_file.h"
 
+#include "convert/plot_file.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
 #include "platform/file_input.h"
@@ -22,7 +23,7 @@ int writeBytesOut(const RunPlan& plan, const std::string& outputPath, const std:
 }  // namespace
 
 ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const std::string& outputPath,
-                       RunReport& report, OutputGuard* guard) {
+                       RunReport& report, OutputGuard* guard, const std::string& plotPath) {
     const ReadStep read = [&inputPath](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
         return readSong(song, inputPath, &bytesRead, options);
     };
@@ -49,6 +50,10 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
         }
         return writeBytesOut(plan, outputPath, input.data(), input.size(), guard, guarded, report, bytesWritten);
     };
+    if (!plotPath.empty()) {
+        destination.writePlot = [&plotPath](const std::string& svg) { return writePlotFile(plotPath, svg); };
+        destination.plotName = plotNameOf(inputPath);
+    }
     return convertSong(plan, read, destination, report);
 }
 

@@ -11,7 +11,8 @@ namespace vorlanthe {
 
 // An empty outputPath means no output name could be made. A batch's file comes
 // with the run's output guard. Prints through the calling thread's console.
+// A plotPath asks for the run's picture there (--plot).
 ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const std::string& outputPath,
-                       RunReport& report, OutputGuard* guard = nullptr);
+                       RunReport& report, OutputGuard* guard = nullptr, const std::string& plotPath = {});
 
 }  // namespace vorlanthe

@@ -26,6 +26,9 @@ struct ConvertSettings {
     // --never-larger: a converted file not smaller than its input is not written;
     // the input's own bytes are, as the output.
     bool neverLarger = false;
+    // --verify: the output is read back and compared with the input as music
+    // before it is written; one that does not play the same is not written.
+    bool verify = false;
 };
 
 }  // namespace vorlanthe

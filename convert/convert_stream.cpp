@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/plot_file.h"
 #include "messages/shared_messages.h"
 #include "platform/file_input.h"
 #include "platform/console.h"
@@ -26,14 +27,22 @@ int sendBytes(const std::uint8_t* data, std::size_t size, std::uint64_t& bytesWr
 
 }  // namespace
 
-ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& inputPath, RunReport& report) {
+ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& inputPath, RunReport& report,
+                                   const std::string& plotPath) {
     const bool fromStandardInput = inputPath == kStandardInputPath;
-    // --never-larger may write the input's own bytes: standard input's are kept.
+    // --never-larger may write the input's own bytes, and --verify and --plot
+    // read them again: standard input's are kept.
     std::vector<std::uint8_t> input;
-    const bool keepInput = plan.settings.neverLarger;
+    const bool keepInput = plan.settings.neverLarger || plan.settings.verify || !plotPath.empty();
+    bool inputTaken = false;
     const ReadStep read = [&](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
-        return fromStandardInput ? readSongFromStandardInput(song, &bytesRead, options, keepInput ? &input : nullptr)
-                                 : readSong(song, inputPath, &bytesRead, options);
+        if (!fromStandardInput) return readSong(song, inputPath, &bytesRead, options);
+        if (inputTaken) {
+            bytesRead = input.size();
+            return readSongFromBytes(song, input.data(), input.size(), {}, options);
+        }
+        inputTaken = true;
+        return readSongFromStandardInput(song, &bytesRead, options, keepInput ? &input : nullptr);
     };
     SongDestination destination;
     destination.write = [](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
@@ -54,6 +63,10 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
         }
         return sendBytes(file.data(), file.size(), bytesWritten);
     };
+    if (!plotPath.empty()) {
+        destination.writePlot = [&plotPath](const std::string& svg) { return writePlotFile(plotPath, svg); };
+        destination.plotName = fromStandardInput ? std::string("standard input") : plotNameOf(inputPath);
+    }
     return convertSong(plan, read, destination, report);
 }
 

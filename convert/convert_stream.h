@@ -14,6 +14,8 @@ namespace vorlanthe {
 // The path that names standard input.
 inline constexpr char kStandardInputPath[] = "-";
 
-ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& inputPath, RunReport& report);
+// A plotPath asks for the run's picture there (--plot).
+ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& inputPath, RunReport& report,
+                                   const std::string& plotPath = {});
 
 }  // namespace vorlanthe

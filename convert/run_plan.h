@@ -4,6 +4,10 @@
 // how many threads encode. The program, a batch's files, the in-memory entry, the
 // fuzz target, the stage timer and the memory test all run from a plan made here.
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "convert/convert_settings.h"
 #include "smf_read/smf_reader.h"
 #include "smf_write/smf_writer.h"
@@ -32,6 +36,8 @@ struct RunPlan {
     Encoding encoding{EncodingThreads::UpToTwo};
     // What a test has the output file meet (a full device, running out of memory).
     OutputFaults outputFaults;
+    // What a test does to the converted bytes before --verify reads them back.
+    std::function<void(std::vector<std::uint8_t>& bytes)> alterOutput;
 };
 
 RunPlan planRun(const ConvertSettings& settings, RunShape shape);

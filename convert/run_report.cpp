@@ -59,6 +59,10 @@ void printRunReport(const RunReport& report) {
         writeConsoleLine("report: kept the input: converted, it was " + std::to_string(report.convertedBytes) +
                          " bytes, no smaller");
     }
+    if (report.verified) {
+        writeConsoleLine("report: verified: " + std::to_string(report.verifiedNotes) + " note events and " +
+                         std::to_string(report.verifiedTempoChanges) + " tempo changes play as in the input");
+    }
 }
 
 }  // namespace vorlanthe

@@ -28,6 +28,11 @@ struct RunReport {
     // convertedBytes long, no smaller.
     bool kept = false;
     std::uint64_t convertedBytes = 0;
+    // --verify: the output was checked and plays as the input, with these many
+    // note events and tempo changes.
+    bool verified = false;
+    std::uint64_t verifiedNotes = 0;
+    std::uint64_t verifiedTempoChanges = 0;
     // The warning and failure lines the conversion printed (held back ones too),
     // and the last of them (UTF-8) with the system's reason.
     std::size_t warnings = 0;

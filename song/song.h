@@ -60,6 +60,8 @@ public:
     public:
         Iterator(const Track* track, EventIndex pos) : at_(detail::walkFrom(*track, pos)) {}
         EventIndex operator*() const { return at_.pos; }
+        // The Event there, read in place.
+        const EventNode& node() const { return at_.slot->event; }
         Iterator& operator++() {
             detail::stepToNextEvent(at_);
             return *this;

@@ -1,0 +1,633 @@
+#include "verify/music_compare.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <future>
+#include <vector>
+
+#include "song/midi_bytes.h"
+#include "verify/music_clock.h"
+#include "verify/play_order.h"
+
+namespace vorlanthe {
+
+namespace {
+
+// What a note-on plays with: the 128 controllers, then these.
+constexpr int kProgram = 128;
+constexpr int kPitchBend = 129;
+constexpr int kPressure = 130;
+constexpr int kSlots = 131;
+using Snapshot = std::array<std::int16_t, kSlots>;  // -1: never set
+
+constexpr std::uint32_t kKeys = 128;
+constexpr std::uint32_t kNoSnapshot = 0xFFFFFFFFu;
+// Files with fewer Events are compared on one thread.
+constexpr std::uint64_t kEventsForTwoThreads = 200000;
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// --- What each file holds -------------------------------------------------
+
+struct Survey {
+    std::vector<std::uint16_t> channels;  // of each Track, a bit a channel
+    std::vector<std::uint64_t> events;    // of each Track
+    std::vector<TempoAt> tempos;          // every tempo event, in play order
+    std::uint64_t total = 0;
+};
+
+Survey surveyOf(const Song& song) {
+    Survey survey;
+    struct Placed {
+        TempoAt at;
+        std::uint32_t place;
+    };
+    std::vector<Placed> tempos;
+    std::uint32_t place = 0;
+    for (const Track& track : song.tracks) {
+        std::uint16_t channels = 0;
+        std::uint64_t count = 0;
+        std::int64_t tick = 0;
+        std::uint32_t time = 0;
+        const bool absolute = song.timeMode == TimeMode::Absolute;
+        forEachEvent(track, [&](const EventNode& event, EventIndex pos) {
+            tick += absolute ? static_cast<std::uint32_t>(event.time - time) : event.time;
+            time = event.time;
+            ++count;
+            if (midi::isChannelStatus(event.status)) {
+                channels |= static_cast<std::uint16_t>(1u << midi::channelOf(event.status));
+            } else if (midi::isTempo(event.status, event.data1)) {
+                const ByteView payload = payloadOf(track, pos);
+                // A tempo event without its three bytes, or of zero, sets no tempo.
+                if (payload.size < 3) return;
+                const std::uint32_t tempo = static_cast<std::uint32_t>(payload.data[0]) << 16 |
+                                            static_cast<std::uint32_t>(payload.data[1]) << 8 | payload.data[2];
+                if (tempo != 0) tempos.push_back({{tick, tempo}, place});
+            }
+        });
+        survey.channels.push_back(channels);
+        survey.events.push_back(count);
+        survey.total += count;
+        ++place;
+    }
+    std::stable_sort(tempos.begin(), tempos.end(), [](const Placed& a, const Placed& b) {
+        return a.at.tick != b.at.tick ? a.at.tick < b.at.tick : a.place < b.place;
+    });
+    survey.tempos.reserve(tempos.size());
+    for (const Placed& tempo : tempos) survey.tempos.push_back(tempo.at);
+    return survey;
+}
+
+// The places of the Tracks that hold the channel.
+std::vector<std::uint32_t> tracksWith(const Survey& survey, unsigned channel) {
+    std::vector<std::uint32_t> places;
+    for (std::uint32_t place = 0; place < survey.channels.size(); ++place) {
+        if ((survey.channels[place] >> channel) & 1u) places.push_back(place);
+    }
+    return places;
+}
+
+// Events walked to compare channel by channel: a Track is walked once for each
+// channel it holds.
+std::uint64_t channelWalks(const Survey& survey) {
+    std::uint64_t walked = 0;
+    for (std::size_t place = 0; place < survey.channels.size(); ++place) {
+        walked += survey.events[place] * std::bitset<16>(survey.channels[place]).count();
+    }
+    return walked;
+}
+
+// --- Where things are compared ---------------------------------------------
+
+struct Places {
+    bool byTime = false;    // in seconds, within the tolerance
+    bool rescaled = false;  // else the input's own ticks
+    double ratio = 1;
+    double tolerance = 0;
+    double limitMs = 0;
+
+    // The input's place: the output tick the time base gives it, or seconds.
+    double ofInput(std::int64_t tick, double seconds) const {
+        if (byTime) return seconds;
+        if (!rescaled) return static_cast<double>(tick);
+        constexpr double kLimit = 9223372036854775808.0;  // 2^63
+        const double scaled = static_cast<double>(tick) * ratio;
+        return static_cast<double>(scaled < kLimit ? static_cast<std::int64_t>(scaled) : INT64_MAX);
+    }
+    double ofOutput(std::int64_t tick, double seconds) const { return byTime ? seconds : static_cast<double>(tick); }
+};
+
+// The first difference of a part of the comparison, and where it is.
+struct Difference {
+    bool found = false;
+    double pos = 0;
+    int part = 0;  // 0 the tempo map, 1 + channel
+    std::string text;
+};
+
+struct Tally {
+    std::uint64_t notes = 0;
+    std::uint64_t tempoChanges = 0;
+    double largestShiftMs = 0;
+    Difference first;
+    bool stateDiffered = false;
+
+    void take(const Tally& other) {
+        notes += other.notes;
+        tempoChanges += other.tempoChanges;
+        largestShiftMs = std::max(largestShiftMs, other.largestShiftMs);
+        stateDiffered = stateDiffered || other.stateDiffered;
+        if (other.first.found &&
+            (!first.found || other.first.pos < first.pos ||
+             (other.first.pos == first.pos && other.first.part < first.part))) {
+            first = other.first;
+        }
+    }
+};
+
+std::string where(std::int64_t tick, double seconds, bool countsTime) {
+    std::string text = format("tick %lld", static_cast<long long>(tick));
+    if (countsTime) text += format(" (%.3f s)", seconds);
+    return text;
+}
+
+// --- The tempo map ----------------------------------------------------------
+
+// The tempo events that change the tempo in force.
+std::vector<TempoAt> tempoChanges(const std::vector<TempoAt>& tempos) {
+    std::vector<TempoAt> changes;
+    std::uint32_t inForce = 500000;
+    for (const TempoAt& tempo : tempos) {
+        if (tempo.tempo == inForce) continue;
+        inForce = tempo.tempo;
+        changes.push_back(tempo);
+    }
+    return changes;
+}
+
+Tally compareTempoMaps(const Song& input, const Survey& in, const Song& output, const Survey& out,
+                       const Places& places, MusicObserver* observer) {
+    Tally tally;
+    const std::vector<TempoAt> a = tempoChanges(in.tempos);
+    const std::vector<TempoAt> b = tempoChanges(out.tempos);
+    MusicClock inClock(input.division, in.tempos);
+    MusicClock outClock(output.division, out.tempos);
+    const bool timed = inClock.countsTime() && outClock.countsTime();
+    const auto differ = [&tally](double pos, std::string text) {
+        if (tally.first.found) return;
+        tally.first = {true, pos, 0, std::move(text)};
+    };
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i >= b.size()) {
+            const double seconds = inClock.secondsAt(a[i].tick);
+            if (observer != nullptr) observer->tempoChanged(seconds, a[i].tempo);
+            differ(places.ofInput(a[i].tick, seconds),
+                   format("tempo %u at ", a[i].tempo) + where(a[i].tick, seconds, inClock.countsTime()) +
+                       " of the input is not in the output");
+            continue;
+        }
+        const double outSeconds = outClock.secondsAt(b[i].tick);
+        if (i >= a.size()) {
+            differ(places.ofOutput(b[i].tick, outSeconds),
+                   format("tempo %u at ", b[i].tempo) + where(b[i].tick, outSeconds, outClock.countsTime()) +
+                       " of the output is not in the input");
+            continue;
+        }
+        const double inSeconds = inClock.secondsAt(a[i].tick);
+        if (observer != nullptr) observer->tempoChanged(inSeconds, a[i].tempo);
+        ++tally.tempoChanges;
+        const double shiftMs = std::fabs(outSeconds - inSeconds) * 1000.0;
+        if (timed) tally.largestShiftMs = std::max(tally.largestShiftMs, shiftMs);
+        const double pos = places.ofInput(a[i].tick, inSeconds);
+        const bool inPlace = places.byTime ? std::fabs(outSeconds - inSeconds) <= places.tolerance
+                                           : static_cast<std::int64_t>(pos) == b[i].tick;
+        if (a[i].tempo == b[i].tempo && inPlace) continue;
+        std::string text = format("tempo %u at ", a[i].tempo) + where(a[i].tick, inSeconds, inClock.countsTime()) +
+                           " in the input, ";
+        if (a[i].tempo != b[i].tempo) text += format("tempo %u ", b[i].tempo);
+        text += "at " + where(b[i].tick, outSeconds, outClock.countsTime()) + " in the output";
+        if (a[i].tempo == b[i].tempo) {
+            text += places.byTime ? format(", %.1f ms away, more than %g ms", shiftMs, places.limitMs)
+                                  : format(", not tick %lld", static_cast<long long>(pos));
+        }
+        differ(pos, text);
+    }
+    return tally;
+}
+
+// --- Notes ------------------------------------------------------------------
+
+// A value of one slot as a 64-bit word; a channel's state is the sum of its
+// slots' words, kept up to date one change at a time.
+std::uint64_t slotWord(int slot, int value) {
+    std::uint64_t x = (static_cast<std::uint64_t>(slot) << 16 | static_cast<std::uint64_t>(value)) + 1;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+struct ChannelState {
+    ChannelState() { values.fill(-1); }
+    std::uint64_t state = 0;
+    Snapshot values;
+    std::array<std::uint32_t, kKeys> sounding{};
+
+    void set(int slot, int value) {
+        const std::int16_t old = values[slot];
+        if (old == value) return;
+        if (old >= 0) state -= slotWord(slot, old);
+        state += slotWord(slot, value);
+        values[slot] = static_cast<std::int16_t>(value);
+    }
+};
+
+// A note event of one file waiting for its twin in the other.
+struct Pending {
+    double pos;           // where it is compared
+    std::int64_t tick;    // in its own file
+    double seconds;       // in its own file
+    std::uint64_t state;  // a note-on's channel state
+    std::uint32_t snapshot;
+    std::uint8_t velocity;
+    bool on;
+    bool output;
+};
+
+class Queue {
+public:
+    bool empty() const { return head_ == items_.size(); }
+    Pending& front() { return items_[head_]; }
+    const Pending& front() const { return items_[head_]; }
+    void push(const Pending& item) { items_.push_back(item); }
+    void pop() {
+        if (++head_ == items_.size()) {
+            items_.clear();
+            head_ = 0;
+        } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+
+private:
+    std::vector<Pending> items_;
+    std::size_t head_ = 0;
+};
+
+struct Side {
+    Side(const Song& song, const Survey& survey, int channel, const std::vector<std::uint32_t>* tracks, bool isOutput)
+        : order(song, channel, tracks), clock(song.division, survey.tempos), tempos(&survey.tempos),
+          division(song.division), output(isOutput) {}
+    PlayOrder order;
+    MusicClock clock;
+    const std::vector<TempoAt>* tempos;
+    std::uint16_t division;
+    bool output;
+    std::array<ChannelState, 16> channels;
+    // The next note event, placed, with the state its channel has then.
+    bool has = false;
+    PlayedEvent next;
+    bool on = false;
+    std::uint64_t state = 0;
+    double pos = 0;
+    double seconds = 0;
+};
+
+// The notes of one channel, or of all, walked in both files at once, each file
+// in play order, the one behind first. A note waits in its key's queue for its
+// twin; one that waits past where its twin could still come is missing. Other
+// events only change their own file's channel state, and are taken as they come.
+class NoteComparer {
+public:
+    NoteComparer(const Song& input, const Survey& in, const Song& output, const Survey& out, int channel,
+                 const Places& places, MusicObserver* observer, bool detailed)
+        : inTracks_(channel == kAllChannels ? std::vector<std::uint32_t>{} : tracksWith(in, channel)),
+          outTracks_(channel == kAllChannels ? std::vector<std::uint32_t>{} : tracksWith(out, channel)),
+          in_(input, in, channel, channel == kAllChannels ? nullptr : &inTracks_, false),
+          out_(output, out, channel, channel == kAllChannels ? nullptr : &outTracks_, true),
+          places_(places),
+          observer_(observer),
+          detailed_(detailed),
+          timed_(places.byTime || observer != nullptr),
+          queues_(channel == kAllChannels ? 16 * kKeys : kKeys),
+          oneChannel_(channel != kAllChannels),
+          channel_(channel == kAllChannels ? 0 : static_cast<unsigned>(channel)) {}
+
+    Tally run() {
+        advance(in_);
+        advance(out_);
+        while ((in_.has || out_.has) && !stopped_) {
+            const bool takeInput = in_.has && (!out_.has || in_.pos <= out_.pos);
+            Side& side = takeInput ? in_ : out_;
+            note(side);
+            advance(side);
+        }
+        if (!stopped_) reportLeftOver();
+        return tally_;
+    }
+
+private:
+    // Takes the side's events up to its next note event that sounds or ends a
+    // sounding note, and places that one.
+    void advance(Side& side) {
+        for (;;) {
+            side.has = side.order.next(side.next);
+            if (!side.has) return;
+            const PlayedEvent& event = side.next;
+            ChannelState& channel = side.channels[midi::channelOf(event.status)];
+            switch (midi::kindOf(event.status)) {
+                case midi::kNoteOff:
+                case midi::kNoteOn: {
+                    const unsigned key = event.data1 & 0x7Fu;
+                    side.on = midi::kindOf(event.status) == midi::kNoteOn && event.data2 != 0;
+                    if (side.on) {
+                        ++channel.sounding[key];
+                    } else {
+                        if (channel.sounding[key] == 0) continue;  // ends nothing
+                        --channel.sounding[key];
+                    }
+                    side.state = channel.state;
+                    side.seconds = timed_ ? side.clock.secondsAt(event.tick) : 0;
+                    side.pos = side.output ? places_.ofOutput(event.tick, side.seconds)
+                                           : places_.ofInput(event.tick, side.seconds);
+                    return;
+                }
+                case 0xB0: channel.set(event.data1 & 0x7F, event.data2 & 0x7F); break;
+                case 0xC0: channel.set(kProgram, event.data1 & 0x7F); break;
+                case 0xD0: channel.set(kPressure, event.data1 & 0x7F); break;
+                case 0xE0: channel.set(kPitchBend, (event.data1 & 0x7F) | (event.data2 & 0x7F) << 7); break;
+                default: break;  // key pressure
+            }
+        }
+    }
+
+    std::uint32_t queueOf(unsigned channel, unsigned key) const { return oneChannel_ ? key : channel * kKeys + key; }
+
+    void note(Side& side) {
+        const PlayedEvent& event = side.next;
+        const unsigned channel = midi::channelOf(event.status);
+        const unsigned key = event.data1 & 0x7Fu;
+        if (observer_ != nullptr) observer_->notePlayed(side.output, channel, key, side.on, side.seconds);
+        const std::uint32_t snapshot = side.on && detailed_ ? keep(side.channels[channel].values) : kNoSnapshot;
+        offer(channel, key,
+              {side.pos, event.tick, side.seconds, side.on ? side.state : 0, snapshot,
+               static_cast<std::uint8_t>(side.on ? event.data2 : 0), side.on, side.output});
+    }
+
+    bool tooLate(const Pending& waiting, double pos) const {
+        return places_.byTime ? waiting.pos + places_.tolerance < pos : waiting.pos < pos;
+    }
+
+    void offer(unsigned channel, unsigned key, const Pending& item) {
+        Queue& queue = queues_[queueOf(channel, key)];
+        while (!queue.empty() && queue.front().output == item.output && tooLate(queue.front(), item.pos)) {
+            differ(queue.front().pos, channel, missing(channel, key, queue.front()));
+            drop(queue);
+            if (stopped_) return;
+        }
+        if (!queue.empty() && queue.front().output != item.output) {
+            if (item.output) {
+                match(channel, key, queue.front(), item);
+            } else {
+                match(channel, key, item, queue.front());
+            }
+            release(item.snapshot);
+            drop(queue);
+            return;
+        }
+        queue.push(item);
+    }
+
+    void match(unsigned channel, unsigned key, const Pending& input, const Pending& output) {
+        const double shiftMs = std::fabs(output.seconds - input.seconds) * 1000.0;
+        if (timed_ && in_.clock.countsTime() && out_.clock.countsTime() && shiftMs > tally_.largestShiftMs) {
+            tally_.largestShiftMs = shiftMs;
+        }
+        ++tally_.notes;
+        if (observer_ != nullptr) observer_->noteMatched(channel, key, input.seconds, output.seconds);
+        const bool sameEvent = input.on == output.on && input.velocity == output.velocity;
+        const bool inPlace = places_.byTime ? std::fabs(output.seconds - input.seconds) <= places_.tolerance
+                                            : static_cast<std::int64_t>(input.pos) == output.tick;
+        const bool sameState = !input.on || input.state == output.state;
+        if (sameEvent && inPlace && sameState) return;
+        // Told only for the difference: the words cost more than the check.
+        const std::string heard = subjectOf(channel, key) + what(input) + " at " + whereOf(input);
+        if (!sameEvent) {
+            differ(input.pos, channel, heard + " in the input, " + what(output) + " at " + whereOf(output) +
+                                           " in the output");
+        } else if (!inPlace && places_.byTime) {
+            differ(input.pos, channel, heard + " in the input, at " + whereOf(output) +
+                                           format(" in the output, %.1f ms away, more than %g ms", shiftMs,
+                                                  places_.limitMs));
+        } else if (!inPlace) {
+            differ(input.pos, channel, heard + " in the input, at " + whereOf(output) +
+                                           format(" in the output, not tick %lld", static_cast<long long>(input.pos)));
+        } else {
+            tally_.stateDiffered = true;
+            differ(input.pos, channel, heard + " in the input plays with " + stateDifference(input, output));
+        }
+    }
+
+    std::string stateDifference(const Pending& input, const Pending& output) const {
+        if (input.snapshot == kNoSnapshot || output.snapshot == kNoSnapshot) {
+            return "other controller, program or pitch bend values than in the output";
+        }
+        const Snapshot& a = snapshots_[input.snapshot];
+        const Snapshot& b = snapshots_[output.snapshot];
+        for (int slot = 0; slot < kSlots; ++slot) {
+            if (a[slot] == b[slot]) continue;
+            return slotValue(slot, a[slot]) + ", in the output with " + slotValue(slot, b[slot]);
+        }
+        return "other values than in the output";
+    }
+
+    static std::string slotValue(int slot, int value) {
+        const std::string shown = value < 0 ? std::string("none") : std::to_string(value);
+        switch (slot) {
+            case kProgram: return "program " + shown;
+            case kPitchBend: return "pitch bend " + shown;
+            case kPressure: return "channel pressure " + shown;
+            default: return format("controller %d at ", slot) + shown;
+        }
+    }
+
+    static std::string subjectOf(unsigned channel, unsigned key) {
+        return format("channel %u, key %u: ", channel + 1, key);
+    }
+
+    static std::string what(const Pending& item) {
+        return item.on ? format("note-on (velocity %u)", item.velocity) : std::string("note-off");
+    }
+
+    std::string whereOf(const Pending& item) const {
+        const Side& side = item.output ? out_ : in_;
+        double seconds = item.seconds;
+        if (!timed_) seconds = MusicClock(side.division, *side.tempos).secondsAt(item.tick);
+        return where(item.tick, seconds, side.clock.countsTime());
+    }
+
+    std::string missing(unsigned channel, unsigned key, const Pending& item) const {
+        return subjectOf(channel, key) + what(item) + " at " + whereOf(item) +
+               (item.output ? " of the output is not in the input" : " of the input is not in the output");
+    }
+
+    void reportLeftOver() {
+        for (std::uint32_t at = 0; at < queues_.size(); ++at) {
+            const Queue& queue = queues_[at];
+            if (queue.empty()) continue;
+            const unsigned channel = oneChannel_ ? channel_ : at / kKeys;
+            const unsigned key = at % kKeys;
+            differ(queue.front().pos, channel, missing(channel, key, queue.front()));
+        }
+    }
+    // Keeps the earliest difference (a walk with an observer goes on to the end).
+    void differ(double pos, unsigned channel, std::string text) {
+        Difference& first = tally_.first;
+        if (!first.found || pos < first.pos) first = {true, pos, static_cast<int>(channel) + 1, std::move(text)};
+        if (observer_ == nullptr) stopped_ = true;
+    }
+
+    void drop(Queue& queue) {
+        release(queue.front().snapshot);
+        queue.pop();
+    }
+
+    std::uint32_t keep(const Snapshot& values) {
+        if (!freeSnapshots_.empty()) {
+            const std::uint32_t at = freeSnapshots_.back();
+            freeSnapshots_.pop_back();
+            snapshots_[at] = values;
+            return at;
+        }
+        snapshots_.push_back(values);
+        return static_cast<std::uint32_t>(snapshots_.size() - 1);
+    }
+    void release(std::uint32_t snapshot) {
+        if (snapshot != kNoSnapshot) freeSnapshots_.push_back(snapshot);
+    }
+
+    std::vector<std::uint32_t> inTracks_;
+    std::vector<std::uint32_t> outTracks_;
+    Side in_;
+    Side out_;
+    Places places_;
+    MusicObserver* observer_;
+    bool detailed_;
+    bool timed_;  // seconds are needed: to place notes, or to tell the observer
+    std::vector<Queue> queues_;
+    bool oneChannel_;
+    unsigned channel_;  // the one compared, when oneChannel_
+    std::vector<Snapshot> snapshots_;
+    std::vector<std::uint32_t> freeSnapshots_;
+    Tally tally_;
+    bool stopped_ = false;
+};
+
+Tally compareChannel(const Song& input, const Survey& in, const Song& output, const Survey& out, int channel,
+                     const Places& places, MusicObserver* observer, bool detailed) {
+    NoteComparer comparer(input, in, output, out, channel, places, observer, detailed);
+    return comparer.run();
+}
+
+// The notes, channel by channel where no Track would be walked for more than
+// its share, on two threads for a large file; else all channels in one walk.
+Tally compareNotes(const Song& input, const Survey& in, const Song& output, const Survey& out, const Places& places,
+                   MusicObserver* observer, bool detailed) {
+    const bool byChannel =
+        channelWalks(in) <= 2 * in.total + 16 && channelWalks(out) <= 2 * out.total + 16;
+    if (!byChannel) return compareChannel(input, in, output, out, kAllChannels, places, observer, detailed);
+    std::uint16_t used = 0;
+    for (const std::uint16_t channels : in.channels) used |= channels;
+    for (const std::uint16_t channels : out.channels) used |= channels;
+    const auto compareSome = [&](const std::vector<int>& channels) {
+        Tally tally;
+        for (const int channel : channels) {
+            tally.take(compareChannel(input, in, output, out, channel, places, observer, detailed));
+        }
+        return tally;
+    };
+    std::vector<int> channels;
+    for (int channel = 0; channel < 16; ++channel) {
+        if ((used >> channel) & 1u) channels.push_back(channel);
+    }
+    if (observer != nullptr || in.total + out.total < kEventsForTwoThreads || channels.size() < 2) {
+        return compareSome(channels);
+    }
+    // Two halves of about the same work, the second on a thread of its own.
+    std::vector<std::uint64_t> work(16, 0);
+    for (std::size_t place = 0; place < in.channels.size(); ++place) {
+        for (int channel = 0; channel < 16; ++channel) {
+            if ((in.channels[place] >> channel) & 1u) work[channel] += in.events[place];
+        }
+    }
+    for (std::size_t place = 0; place < out.channels.size(); ++place) {
+        for (int channel = 0; channel < 16; ++channel) {
+            if ((out.channels[place] >> channel) & 1u) work[channel] += out.events[place];
+        }
+    }
+    std::sort(channels.begin(), channels.end(), [&work](int a, int b) { return work[a] > work[b]; });
+    std::vector<int> mine;
+    std::vector<int> theirs;
+    std::uint64_t mineWork = 0;
+    std::uint64_t theirWork = 0;
+    for (const int channel : channels) {
+        if (mineWork <= theirWork) {
+            mine.push_back(channel);
+            mineWork += work[channel];
+        } else {
+            theirs.push_back(channel);
+            theirWork += work[channel];
+        }
+    }
+    std::future<Tally> other = std::async(std::launch::async, [&]() { return compareSome(theirs); });
+    Tally tally = compareSome(mine);
+    tally.take(other.get());
+    return tally;
+}
+
+Tally compare(const Song& input, const Survey& in, const Song& output, const Survey& out, const CompareRules& rules,
+              MusicObserver* observer, bool detailed) {
+    Places places;
+    places.rescaled = midi::countsTicks(input.division);
+    places.ratio = static_cast<double>(output.division) / static_cast<double>(input.division == 0 ? 1 : input.division);
+    places.byTime = rules.maxShiftMs >= 0 && places.rescaled && midi::countsTicks(output.division);
+    places.limitMs = rules.maxShiftMs;
+    places.tolerance = rules.maxShiftMs / 1000.0 + 1e-9;
+    Tally tally = compareTempoMaps(input, in, output, out, places, observer);
+    tally.take(compareNotes(input, in, output, out, places, observer, detailed));
+    return tally;
+}
+
+}  // namespace
+
+MusicComparison compareMusic(const Song& input, const Song& output, const CompareRules& rules,
+                             MusicObserver* observer) {
+    const Survey in = surveyOf(input);
+    const Survey out = surveyOf(output);
+    const Tally tally = compare(input, in, output, out, rules, observer, false);
+    MusicComparison result;
+    result.same = !tally.first.found;
+    result.difference = tally.first.text;
+    result.notes = tally.notes;
+    result.tempoChanges = tally.tempoChanges;
+    result.largestShiftMs = tally.largestShiftMs;
+    if (!result.same && tally.stateDiffered) {
+        // Name the value that differs: the walk again, keeping what each note-on plays with.
+        result.difference = compare(input, in, output, out, rules, nullptr, true).first.text;
+    }
+    return result;
+}
+
+}  // namespace vorlanthe
