@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <new>
+#include <optional>
 
 #include "convert/playback_check.h"
 #include "convert/run_passes.h"
@@ -34,16 +35,16 @@ int writeNeverLarger(Song& song, const SongDestination& destination, const SongR
 // --verify and --plot: the converted bytes are made in memory and checked against
 // the input read again before they are written; a file that does not play the
 // same is not written.
-int writeChecked(Song& song, const ReadStep& read, const RunPlan& plan, const SongDestination& destination,
+int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const SongDestination& destination,
                  const SongRewrite& rewrite, RunReport& report, bool neverLarger) {
     std::vector<std::uint8_t> bytes;
     if (encodeSong(song, bytes, rewrite, plan.encoding) != 0) return -1;
-    song = Song();  // its memory goes to the two reads
+    song = Song();  // its memory goes to the output read back
     if (plan.alterOutput) plan.alterOutput(bytes);
     const RollTitle title{destination.plotName, report.bytesIn,          bytes.size(),
                           report.divisionBefore, report.divisionAfter, 0};
     const bool drawing = static_cast<bool>(destination.writePlot);
-    const PlaybackCheck check = checkPlayback(read, plan, bytes, drawing ? &title : nullptr);
+    const PlaybackCheck check = checkPlayback(replay, plan, bytes, drawing ? &title : nullptr);
     // The picture shows a run whose check failed too: that is when it is wanted.
     if (drawing) destination.writePlot(check.picture);
     if (plan.settings.verify) {
@@ -66,7 +67,7 @@ int writeChecked(Song& song, const ReadStep& read, const RunPlan& plan, const So
     return destination.writeBytes(bytes, report.bytesOut);
 }
 
-ExitStatus writeResult(Song& song, int readResult, const ReadStep& read, const RunPlan& plan,
+ExitStatus writeResult(Song& song, int readResult, InputReplay* replay, const RunPlan& plan,
                        const SongDestination& destination, const SongRewrite& rewrite, RunReport& report,
                        bool neverLarger) {
     const Encoding& encoding = plan.encoding;
@@ -78,8 +79,7 @@ ExitStatus writeResult(Song& song, int readResult, const ReadStep& read, const R
     // first track, or what was read held nothing that plays) is not written:
     // that would replace an earlier good result with an empty file.
     if (readResult != 0 && song.tracks.empty()) return ExitStatus::NoOutput;
-    const bool checked = (plan.settings.verify || destination.writePlot) && destination.writeBytes;
-    const int written = checked       ? writeChecked(song, read, plan, destination, rewrite, report, neverLarger)
+    const int written = replay != nullptr ? writeChecked(song, *replay, plan, destination, rewrite, report, neverLarger)
                         : neverLarger ? writeNeverLarger(song, destination, rewrite, encoding, report)
                                       : destination.write(song, rewrite, encoding, report.bytesOut);
     if (written != 0) return ExitStatus::NoOutput;
@@ -97,9 +97,13 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
     const int readResult = read(song, plan.read, bytesIn);
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
+    // --verify and --plot read the input again while the passes run.
+    std::optional<InputReplay> replay;
+    if ((plan.settings.verify || destination.writePlot) && destination.writeBytes) replay.emplace(read, plan);
     const SongRewrite rewrite = runPasses(song, plan, &report, afterEach);
     const bool neverLarger = plan.settings.neverLarger && destination.writeBytes && destination.keepInput;
-    const ExitStatus status = writeResult(song, readResult, read, plan, destination, rewrite, report, neverLarger);
+    const ExitStatus status =
+        writeResult(song, readResult, replay ? &*replay : nullptr, plan, destination, rewrite, report, neverLarger);
     if (plan.settings.report) printRunReport(report);
     return status;
 }

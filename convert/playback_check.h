@@ -3,6 +3,7 @@
 // compared as music with the input, read again as it was read for the conversion.
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,36 @@
 
 namespace vorlanthe {
 
+// The input read again on a thread of its own, from when the conversion has read
+// it until the check needs it; what the reading prints is not shown. A format 0
+// file is laid out by channel as it is read, so that its notes are compared
+// channel by channel, each Track walked once.
+class InputReplay {
+public:
+    InputReplay(const ReadStep& read, const RunPlan& plan);
+    ~InputReplay();  // waits for the thread
+    InputReplay(const InputReplay&) = delete;
+    InputReplay& operator=(const InputReplay&) = delete;
+
+    // Waits for the reading; what it threw (running out of memory) is thrown here.
+    void wait();
+    const Song& song() const { return song_; }
+    const MusicSurvey& survey() const { return survey_; }
+
+private:
+    Song song_;
+    MusicSurvey survey_;
+    std::future<void> done_;
+};
+
 struct PlaybackCheck {
     bool readBack = false;  // the output read back with no warning or failure
     MusicComparison comparison;
     std::string picture;  // SVG, when a title was given
 };
 
-// read is called once more; what it prints is not shown. With title, the
-// picture of both files is drawn too.
-PlaybackCheck checkPlayback(const ReadStep& read, const RunPlan& plan, const std::vector<std::uint8_t>& bytes,
+// With title, the picture of both files is drawn too.
+PlaybackCheck checkPlayback(InputReplay& input, const RunPlan& plan, const std::vector<std::uint8_t>& bytes,
                             const RollTitle* title);
 
 }  // namespace vorlanthe

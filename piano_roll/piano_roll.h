@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "verify/music_compare.h"
@@ -41,12 +42,17 @@ struct RollTitle {
     double largestShiftMs = 0;
 };
 
+// A large file's notes come merged: bars of one row (side, channel and key) that
+// meet or come closer than a small part of the music's length are one, so that
+// the record stays small however long the file.
 struct PianoRoll {
     RollTitle title;
-    std::vector<RollNote> input;
-    std::vector<RollNote> output;
+    std::vector<RollNote> input;   // by start
+    std::vector<RollNote> output;  // by start
     std::vector<RollMove> moves;
     std::vector<RollTempo> tempos;  // the input's changes; 500,000 before the first
+    std::uint64_t inputNotes = 0;   // notes of the input, merged or not
+    std::uint64_t movedTimes = 0;   // starts and ends that moved, marked or not
 };
 
 // Notes shorter than this apart count as not moved.
@@ -68,10 +74,25 @@ private:
         std::vector<double> starts;  // sounding notes of one key, first started first
         std::size_t first = 0;
     };
-    void end(std::vector<RollNote>& notes, Open& open, unsigned channel, unsigned key, double seconds);
+    // One side's bars: a bar a note until there are too many, then merged.
+    struct Bars {
+        std::vector<RollNote> notes;
+        std::vector<std::int32_t> lastOfRow = std::vector<std::int32_t>(16 * 128, -1);
+        double gap = -1;  // seconds within which a row's notes are merged; -1: none are
+    };
+    void end(int side, Open& open, unsigned channel, unsigned key, double seconds);
+    void add(Bars& bars, const RollNote& note);
+    void merge(Bars& bars);
+    void addMove(const RollMove& move);
+    void coarsenMoves();
 
     PianoRoll roll_;
+    Bars bars_[2];
     std::vector<Open> open_[2] = {std::vector<Open>(16 * 128), std::vector<Open>(16 * 128)};
+    // Past kMarks, one mark a row and cell of this many seconds: the cells' keys
+    // (row and cell number), and their number doubled as the cells are.
+    double moveCell_ = -1;
+    std::unordered_set<std::uint64_t> moveCells_;
     double last_ = 0;
 };
 

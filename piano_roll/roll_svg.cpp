@@ -204,6 +204,12 @@ void drawMoves(std::string& svg, const std::vector<RollMove>& moves, const Frame
 
 double niceStep(double span, int parts) {
     const double raw = span / parts;
+    // Past a minute, steps of whole minutes or hours that a clock shows.
+    if (raw > 60) {
+        for (const double step : {120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 18000.0, 36000.0, 86400.0}) {
+            if (step >= raw) return step;
+        }
+    }
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
         if (factor * power >= raw) return factor * power;
@@ -216,7 +222,11 @@ std::string timeLabel(double seconds, double step) {
     const long whole = std::lround(seconds);
     if (whole < 60) return std::to_string(whole) + " s";
     char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    if (whole < 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    }
     return text;
 }
 
@@ -301,7 +311,8 @@ void drawTitle(std::string& svg, const PianoRoll& roll) {
     }
     char text[160];
     std::snprintf(text, sizeof text, " \xC2\xB7 division %u \xE2\x86\x92 %u \xC2\xB7 largest shift %.3f ms \xC2\xB7 %zu notes, %zu starts or ends moved",
-                  title.divisionBefore, title.divisionAfter, title.largestShiftMs, roll.input.size(), roll.moves.size());
+                  title.divisionBefore, title.divisionAfter, title.largestShiftMs,
+                  static_cast<std::size_t>(roll.inputNotes), static_cast<std::size_t>(roll.movedTimes));
     figures += text;
     svg += "<text x=\"" + number(kLeft) + "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" + xmlText(title.name) +
            "</text>\n";

@@ -41,14 +41,11 @@ std::string format(const char* pattern, ...) {
 
 // --- What each file holds -------------------------------------------------
 
-struct Survey {
-    std::vector<std::uint16_t> channels;  // of each Track, a bit a channel
-    std::vector<std::uint64_t> events;    // of each Track
-    std::vector<TempoAt> tempos;          // every tempo event, in play order
-    std::uint64_t total = 0;
-};
+using Survey = MusicSurvey;
 
-Survey surveyOf(const Song& song) {
+}  // namespace
+
+MusicSurvey surveyMusic(const Song& song) {
     Survey survey;
     struct Placed {
         TempoAt at;
@@ -89,6 +86,8 @@ Survey surveyOf(const Song& song) {
     for (const Placed& tempo : tempos) survey.tempos.push_back(tempo.at);
     return survey;
 }
+
+namespace {
 
 // The places of the Tracks that hold the channel.
 std::vector<std::uint32_t> tracksWith(const Survey& survey, unsigned channel) {
@@ -612,10 +611,8 @@ Tally compare(const Song& input, const Survey& in, const Song& output, const Sur
 
 }  // namespace
 
-MusicComparison compareMusic(const Song& input, const Song& output, const CompareRules& rules,
-                             MusicObserver* observer) {
-    const Survey in = surveyOf(input);
-    const Survey out = surveyOf(output);
+MusicComparison compareMusic(const Song& input, const MusicSurvey& in, const Song& output, const MusicSurvey& out,
+                             const CompareRules& rules, MusicObserver* observer) {
     const Tally tally = compare(input, in, output, out, rules, observer, false);
     MusicComparison result;
     result.same = !tally.first.found;

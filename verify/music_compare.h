@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "song/song.h"
+#include "verify/music_clock.h"
 
 namespace vorlanthe {
 
@@ -45,9 +47,20 @@ public:
     virtual void tempoChanged(double seconds, std::uint32_t tempo) = 0;
 };
 
-// With an observer the walk goes on to the end after
-// a difference, so that every note is told.
-MusicComparison compareMusic(const Song& input, const Song& output, const CompareRules& rules,
+// What the walk needs to know of a Song beforehand, found in one walk of its own:
+// the channels each Track holds, its Events, and every tempo event in play order.
+struct MusicSurvey {
+    std::vector<std::uint16_t> channels;  // of each Track, a bit a channel
+    std::vector<std::uint64_t> events;    // of each Track
+    std::vector<TempoAt> tempos;
+    std::uint64_t total = 0;
+};
+MusicSurvey surveyMusic(const Song& song);
+
+// With an observer the walk goes on to the end after a difference, so that every
+// note is told. The surveys must be of the Songs.
+MusicComparison compareMusic(const Song& input, const MusicSurvey& inputSurvey, const Song& output,
+                             const MusicSurvey& outputSurvey, const CompareRules& rules,
                              MusicObserver* observer = nullptr);
 
 }  // namespace vorlanthe
