@@ -1,6 +1,7 @@
 #include "convert/convert_bytes.h"
 
 #include "convert/conversion.h"
+#include "convert/plot_file.h"
 
 namespace vorlanthe {
 
@@ -38,6 +39,13 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Ru
         bytesWritten = size;
         return 0;
     };
+    if (settings.plot) {
+        destination.writePlot = [&result](const std::string& svg) {
+            result.plot = svg;
+            return 0;
+        };
+        destination.plotName = console.inputName.empty() ? std::string("input") : plotNameOf(console.inputName);
+    }
     result.status = convertSong(plan, read, destination, result.report);
     // Running out of memory part way through encoding leaves some bytes behind.
     if (!result.report.written) result.output.clear();

@@ -31,6 +31,7 @@ struct ConvertedBytes {
     std::vector<std::uint8_t> output;  // empty unless report.written
     RunReport report;                  // sizes, divisions, what each pass removed
     std::string console;               // the lines, in the console's encoding
+    std::string plot;                  // with settings.plot: the picture, SVG (UTF-8)
 };
 
 // The lines are those of the program's run on one file after its banner.

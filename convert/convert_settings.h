@@ -29,6 +29,9 @@ struct ConvertSettings {
     // --verify: the output is read back and compared with the input as music
     // before it is written; one that does not play the same is not written.
     bool verify = false;
+    // The in-memory entry's picture of the run (--plot's SVG), in its result; a
+    // file run is given the picture's path instead.
+    bool plot = false;
 };
 
 }  // namespace vorlanthe

@@ -309,11 +309,12 @@ void drawTitle(std::string& svg, const PianoRoll& roll) {
         std::snprintf(text, sizeof text, " (%.1f%% %s)", std::fabs(change), change >= 0 ? "smaller" : "larger");
         figures += text;
     }
-    char text[160];
-    std::snprintf(text, sizeof text, " \xC2\xB7 division %u \xE2\x86\x92 %u \xC2\xB7 largest shift %.3f ms \xC2\xB7 %zu notes, %zu starts or ends moved",
-                  title.divisionBefore, title.divisionAfter, title.largestShiftMs,
-                  static_cast<std::size_t>(roll.inputNotes), static_cast<std::size_t>(roll.movedTimes));
-    figures += text;
+    char shift[48];
+    std::snprintf(shift, sizeof shift, "%.3f", title.largestShiftMs);
+    figures += " \xC2\xB7 division " + std::to_string(title.divisionBefore) + " \xE2\x86\x92 " +
+               std::to_string(title.divisionAfter) + " \xC2\xB7 largest shift " + shift + " ms \xC2\xB7 " +
+               std::to_string(roll.inputNotes) + " notes, " + std::to_string(roll.movedTimes) +
+               " starts or ends moved";
     svg += "<text x=\"" + number(kLeft) + "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" + xmlText(title.name) +
            "</text>\n";
     svg += "<text x=\"" + number(kLeft) + "\" y=\"44\" font-size=\"12\" fill=\"#333\">" + figures + "</text>\n";

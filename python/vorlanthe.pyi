@@ -16,13 +16,15 @@ class Result:
     exit_status: int
     report: Dict[str, Any]
     console: str
+    plot: Optional[str]
 
 
 def convert(data: Union[bytes, bytearray, memoryview], *, layout: Layout = None, meta: int = 3,
             division: int = 24, max_shift_ms: Optional[float] = None, drop_redundant: bool = False,
-            never_larger: bool = False) -> Result: ...
+            never_larger: bool = False, verify: bool = False, plot: bool = False) -> Result: ...
 
 
 def convert_file(path: PathType, output: Optional[PathType] = None, *, layout: Layout = None, meta: int = 3,
                  division: int = 24, max_shift_ms: Optional[float] = None, drop_redundant: bool = False,
-                 never_larger: bool = False) -> Dict[str, Any]: ...
+                 never_larger: bool = False, verify: bool = False,
+                 plot: Optional[PathType] = None) -> Dict[str, Any]: ...

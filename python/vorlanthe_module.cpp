@@ -23,7 +23,7 @@ namespace {
 
 // The options, checked: a value no run could use is the caller's mistake.
 ConvertSettings settingsFrom(const py::object& layout, int meta, int division, const py::object& maxShiftMs,
-                             bool dropRedundant, bool neverLarger) {
+                             bool dropRedundant, bool neverLarger, bool verify) {
     ConvertSettings settings;
     if (!layout.is_none()) {
         if (!py::isinstance<py::str>(layout)) {
@@ -57,6 +57,7 @@ ConvertSettings settingsFrom(const py::object& layout, int meta, int division, c
     }
     settings.dropRedundant = dropRedundant;
     settings.neverLarger = neverLarger;
+    settings.verify = verify;
     // The report is the --json record, and the console that of a --json run
     // (repeats of a warning held back after ten).
     settings.json = true;
@@ -88,11 +89,13 @@ struct Result {
     int exitStatus = 2;
     py::dict report;
     py::str console;
+    py::object plot;  // str or None
 };
 
 Result convertData(const py::buffer& data, const py::object& layout, int meta, int division, const py::object& maxShiftMs,
-               bool dropRedundant, bool neverLarger) {
-    const ConvertSettings settings = settingsFrom(layout, meta, division, maxShiftMs, dropRedundant, neverLarger);
+                   bool dropRedundant, bool neverLarger, bool verify, bool plot) {
+    ConvertSettings settings = settingsFrom(layout, meta, division, maxShiftMs, dropRedundant, neverLarger, verify);
+    settings.plot = plot;
     // bytes cannot change under us; any other buffer (a bytearray) might, once the
     // GIL is let go: its bytes are copied first.
     std::vector<std::uint8_t> copy;
@@ -132,13 +135,16 @@ Result convertData(const py::buffer& data, const py::object& layout, int meta, i
     result.report = reportDict(recordLine);
     for (const char* key : {"type", "input", "output"}) PyDict_DelItemString(result.report.ptr(), key);
     result.console = consoleText(converted.console);
+    result.plot = plot && !converted.plot.empty() ? py::object(consoleText(converted.plot)) : py::object(py::none());
     return result;
 }
 
 py::dict convertPath(const py::object& path, const py::object& output, const py::object& layout, int meta,
-                     int division, const py::object& maxShiftMs, bool dropRedundant, bool neverLarger) {
-    const ConvertSettings settings = settingsFrom(layout, meta, division, maxShiftMs, dropRedundant, neverLarger);
+                     int division, const py::object& maxShiftMs, bool dropRedundant, bool neverLarger, bool verify,
+                     const py::object& plot) {
+    const ConvertSettings settings = settingsFrom(layout, meta, division, maxShiftMs, dropRedundant, neverLarger, verify);
     const std::string inputPath = pathBytes(path);
+    const std::string plotPath = plot.is_none() ? std::string() : pathBytes(plot);
     std::string outputPath;
     if (!output.is_none()) {
         outputPath = pathBytes(output);
@@ -154,7 +160,8 @@ py::dict convertPath(const py::object& path, const py::object& output, const py:
         const ThreadConsoleScope scope(console, ConsoleEncoding::Utf8, true, &context);
         RunReport report;
         // One encoding thread: a caller converting on several threads has its own.
-        const ExitStatus status = convertFile(planRun(settings, RunShape::BatchAtOnce), inputPath, outputPath, report);
+        const ExitStatus status =
+            convertFile(planRun(settings, RunShape::BatchAtOnce), inputPath, outputPath, report, nullptr, plotPath);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         FileRecord record = conversionRecord(status, report, seconds);
         record.input = inputPath;
@@ -180,12 +187,17 @@ max_shift_ms: instead of division, the smallest time base at which no event
 drop_redundant: also remove channel events that change nothing (--drop-redundant).
 never_larger: when the converted file would not be smaller, give the input's
     own bytes (status "kept", --never-larger).
+verify: read the output back and compare it with the input as music before
+    giving it (--verify): one that would not play the same is status "failed",
+    its report's reason "verify failed: " and the first difference.
+plot: also draw the run (--plot): Result.plot is then the SVG as str.
 
 Returns a Result: output (bytes, or None when nothing would be written), status
 ("full", "partial", "failed" or "kept"), exit_status (what the program would
 exit with: 0, 1 or 2), report (a dict with the fields of the program's --json
-record) and console (the lines the program would print with --json, as text:
-after ten of one warning the rest are counted in one line).
+record), console (the lines the program would print with --json, as text:
+after ten of one warning the rest are counted in one line) and plot (the SVG
+when asked for and something was converted, else None).
 Damaged or unreadable input is a status, never an exception; an impossible
 option raises ValueError. The GIL is released while it converts.)";
 
@@ -194,7 +206,8 @@ const char kConvertFileDoc[] = R"(Converts a file as the program does and return
 path: the input (str, bytes or os.PathLike).
 output: where the output goes; None: beside the input, song.mid to song_.mid.
 The output is written to a temporary file and renamed into place, so a failed
-run leaves an earlier output as it was. The options are those of convert().)";
+run leaves an earlier output as it was. The options are those of convert(), but
+plot, which is where the picture goes (str, bytes or os.PathLike) or None.)";
 
 }  // namespace
 
@@ -208,15 +221,17 @@ PYBIND11_MODULE(vorlanthe, module) {
         .def_readonly("exit_status", &Result::exitStatus, "What the program would exit with: 0, 1 or 2.")
         .def_readonly("report", &Result::report, "The fields of the program's --json record.")
         .def_readonly("console", &Result::console, "The lines the program would print.")
+        .def_readonly("plot", &Result::plot, "The picture of the run as SVG (str), when asked for; else None.")
         .def("__repr__", [](const Result& result) {
             return "<vorlanthe.Result " + result.status + ", exit status " + std::to_string(result.exitStatus) + ">";
         });
 
     module.def("convert", &convertData, kConvertDoc, py::arg("data"), py::kw_only(), py::arg("layout") = py::none(),
                py::arg("meta") = 3, py::arg("division") = 24, py::arg("max_shift_ms") = py::none(),
-               py::arg("drop_redundant") = false, py::arg("never_larger") = false);
+               py::arg("drop_redundant") = false, py::arg("never_larger") = false, py::arg("verify") = false,
+               py::arg("plot") = false);
     module.def("convert_file", &convertPath, kConvertFileDoc, py::arg("path"), py::arg("output") = py::none(),
                py::kw_only(), py::arg("layout") = py::none(), py::arg("meta") = 3, py::arg("division") = 24,
                py::arg("max_shift_ms") = py::none(), py::arg("drop_redundant") = false,
-               py::arg("never_larger") = false);
+               py::arg("never_larger") = false, py::arg("verify") = false, py::arg("plot") = py::none());
 }

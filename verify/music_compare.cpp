@@ -157,7 +157,7 @@ struct Tally {
 };
 
 std::string where(std::int64_t tick, double seconds, bool countsTime) {
-    std::string text = format("tick %lld", static_cast<long long>(tick));
+    std::string text = "tick " + std::to_string(tick);
     if (countsTime) text += format(" (%.3f s)", seconds);
     return text;
 }
@@ -219,7 +219,7 @@ Tally compareTempoMaps(const Song& input, const Survey& in, const Song& output, 
         text += "at " + where(b[i].tick, outSeconds, outClock.countsTime()) + " in the output";
         if (a[i].tempo == b[i].tempo) {
             text += places.byTime ? format(", %.1f ms away, more than %g ms", shiftMs, places.limitMs)
-                                  : format(", not tick %lld", static_cast<long long>(pos));
+                                  : ", not tick " + std::to_string(static_cast<std::int64_t>(pos));
         }
         differ(pos, text);
     }
@@ -432,7 +432,8 @@ private:
                                                   places_.limitMs));
         } else if (!inPlace) {
             differ(input.pos, channel, heard + " in the input, at " + whereOf(output) +
-                                           format(" in the output, not tick %lld", static_cast<long long>(input.pos)));
+                                           " in the output, not tick " +
+                                           std::to_string(static_cast<std::int64_t>(input.pos)));
         } else {
             tally_.stateDiffered = true;
             differ(input.pos, channel, heard + " in the input plays with " + stateDifference(input, output));

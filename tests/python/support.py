@@ -14,6 +14,7 @@ OPTION_SETS = [
     ({"layout": "keep", "division": 480}, ["/F2", "/T480"]),
     ({"max_shift_ms": 5}, ["--max-shift", "5"]),
     ({"max_shift_ms": 0, "never_larger": True}, ["--max-shift", "0", "--never-larger"]),
+    ({"verify": True, "drop_redundant": True}, ["--verify", "--drop-redundant"]),
 ]
 
 

@@ -114,6 +114,24 @@ def test_convert_file_writes_as_the_program_does(program, tmp_path):
     assert (missing["reason"], missing["system_reason"]) == ("File Openできなかった", "No such file or directory")
 
 
+def test_verify_refuses_an_output_that_would_not_play_the_same_and_plot_draws_the_run(tmp_path):
+    # Two tracks on one channel: a volume at tick 0 in the second, a note at tick 40
+    # in the first. At division 1 both land on tick 0, the note first.
+    tracks = [bytes.fromhex("28 90 3C 64 87 38 80 3C 40 00 FF 2F 00"), bytes.fromhex("00 B0 07 64 00 FF 2F 00")]
+    data = b"MThd" + struct.pack(">IHHH", 6, 1, 2, 480) + b"".join(
+        b"MTrk" + struct.pack(">I", len(track)) + track for track in tracks)
+    refused = vorlanthe.convert(data, division=1, verify=True, plot=True)
+    assert (refused.output, refused.status, refused.exit_status) == (None, "failed", 2)
+    assert refused.report["reason"].startswith("verify failed: channel 1, key 60: note-on (velocity 100) at tick 40")
+    assert refused.plot.startswith("<?xml") and refused.plot.count("<rect ") > 2
+    passed = vorlanthe.convert(data, verify=True)
+    assert passed.status == "full" and passed.output == vorlanthe.convert(data).output and passed.plot is None
+    (tmp_path / "song.mid").write_bytes(data)
+    record = vorlanthe.convert_file(tmp_path / "song.mid", division=1, verify=True, plot=tmp_path / "song.svg")
+    assert record["status"] == "failed" and not (tmp_path / "song_.mid").exists()
+    assert "</svg>" in (tmp_path / "song.svg").read_text()
+
+
 def test_help_version_and_stub():
     assert vorlanthe.__version__ == "1.3"
     assert "max_shift_ms" in vorlanthe.convert.__doc__
