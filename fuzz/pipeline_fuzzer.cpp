@@ -8,7 +8,8 @@
 // between the passes in place and the run as the program makes it (the in-memory
 // entry: times read as absolute, a format 0 file split as read, the time base in
 // the writer's walk): both must write the same bytes;
-// and reading with and without the runs of channel events must agree.
+// and reading with and without the runs of channel events must agree; and
+// --verify with --plot either keeps the output as it was or writes none.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +114,16 @@ void checkRunAsWritten(const std::uint8_t* data, std::size_t size, const Convert
     if (converted.report.written != writes || (writes && converted.output != expected)) {
         std::fprintf(stderr, "the run as written differs from the passes in place: %zu bytes, %zu\n",
                      converted.output.size(), expected.size());
+        std::abort();
+    }
+    // Checked and drawn: the output either passes as it was or is not written.
+    ConvertSettings checked = settings;
+    checked.verify = true;
+    checked.plot = true;
+    const ConvertedBytes verified = convertBytes(data, size, checked);
+    const bool refused = !verified.report.written && verified.status == ExitStatus::NoOutput;
+    if (verified.report.written ? verified.output != converted.output : (converted.report.written && !refused)) {
+        std::fprintf(stderr, "--verify changed what is written\n");
         std::abort();
     }
 }
