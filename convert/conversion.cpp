@@ -38,6 +38,7 @@ int writeNeverLarger(Song& song, const SongDestination& destination, const SongR
 int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const SongDestination& destination,
                  const SongRewrite& rewrite, RunReport& report, bool neverLarger) {
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(report.bytesIn);  // most outputs are smaller: no copy as it grows
     if (encodeSong(song, bytes, rewrite, plan.encoding) != 0) return -1;
     song = Song();  // its memory goes to the output read back
     if (plan.alterOutput) plan.alterOutput(bytes);

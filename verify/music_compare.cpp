@@ -45,45 +45,78 @@ using Survey = MusicSurvey;
 
 }  // namespace
 
+namespace {
+
+struct PlacedTempo {
+    TempoAt at;
+    std::uint32_t place;
+};
+
+// One Track's part of the survey, its tempo events added to tempos.
+void surveyTrack(const Track& track, bool absolute, std::uint32_t place, std::uint16_t& channels,
+                 std::uint64_t& count, std::vector<PlacedTempo>& tempos) {
+    std::int64_t tick = 0;
+    std::uint32_t time = 0;
+    forEachEvent(track, [&](const EventNode& event, EventIndex pos) {
+        tick += absolute ? static_cast<std::uint32_t>(event.time - time) : event.time;
+        time = event.time;
+        ++count;
+        if (midi::isChannelStatus(event.status)) {
+            channels |= static_cast<std::uint16_t>(1u << midi::channelOf(event.status));
+        } else if (midi::isTempo(event.status, event.data1)) {
+            const ByteView payload = payloadOf(track, pos);
+            // A tempo event without its three bytes, or of zero, sets no tempo.
+            if (payload.size < 3) return;
+            const std::uint32_t tempo = static_cast<std::uint32_t>(payload.data[0]) << 16 |
+                                        static_cast<std::uint32_t>(payload.data[1]) << 8 | payload.data[2];
+            if (tempo != 0) tempos.push_back({{tick, tempo}, place});
+        }
+    });
+}
+
+}  // namespace
+
 MusicSurvey surveyMusic(const Song& song) {
     Survey survey;
-    struct Placed {
-        TempoAt at;
-        std::uint32_t place;
-    };
-    std::vector<Placed> tempos;
-    std::uint32_t place = 0;
+    std::vector<const Track*> tracks;
+    std::uint64_t events = 0;
     for (const Track& track : song.tracks) {
-        std::uint16_t channels = 0;
-        std::uint64_t count = 0;
-        std::int64_t tick = 0;
-        std::uint32_t time = 0;
-        const bool absolute = song.timeMode == TimeMode::Absolute;
-        forEachEvent(track, [&](const EventNode& event, EventIndex pos) {
-            tick += absolute ? static_cast<std::uint32_t>(event.time - time) : event.time;
-            time = event.time;
-            ++count;
-            if (midi::isChannelStatus(event.status)) {
-                channels |= static_cast<std::uint16_t>(1u << midi::channelOf(event.status));
-            } else if (midi::isTempo(event.status, event.data1)) {
-                const ByteView payload = payloadOf(track, pos);
-                // A tempo event without its three bytes, or of zero, sets no tempo.
-                if (payload.size < 3) return;
-                const std::uint32_t tempo = static_cast<std::uint32_t>(payload.data[0]) << 16 |
-                                            static_cast<std::uint32_t>(payload.data[1]) << 8 | payload.data[2];
-                if (tempo != 0) tempos.push_back({{tick, tempo}, place});
-            }
-        });
-        survey.channels.push_back(channels);
-        survey.events.push_back(count);
-        survey.total += count;
-        ++place;
+        tracks.push_back(&track);
+        events += eventCount(track);
     }
-    std::stable_sort(tempos.begin(), tempos.end(), [](const Placed& a, const Placed& b) {
+    survey.channels.assign(tracks.size(), 0);
+    survey.events.assign(tracks.size(), 0);
+    const bool absolute = song.timeMode == TimeMode::Absolute;
+    const auto surveyRange = [&](std::size_t from, std::size_t to, std::vector<PlacedTempo>& tempos) {
+        for (std::size_t place = from; place < to; ++place) {
+            surveyTrack(*tracks[place], absolute, static_cast<std::uint32_t>(place), survey.channels[place],
+                        survey.events[place], tempos);
+        }
+    };
+    std::vector<PlacedTempo> tempos;
+    // A large Song's Tracks in two parts of about the same number of Events, the
+    // second on a thread of its own.
+    std::size_t half = tracks.size();
+    if (events >= kEventsForTwoThreads && tracks.size() > 1) {
+        std::uint64_t first = 0;
+        half = 0;
+        while (half + 1 < tracks.size() && 2 * (first + eventCount(*tracks[half])) <= events) {
+            first += eventCount(*tracks[half++]);
+        }
+        if (half == 0) half = 1;
+    }
+    std::vector<PlacedTempo> later;
+    std::future<void> other;
+    if (half < tracks.size()) other = std::async(std::launch::async, [&]() { surveyRange(half, tracks.size(), later); });
+    surveyRange(0, half, tempos);
+    if (other.valid()) other.get();
+    tempos.insert(tempos.end(), later.begin(), later.end());
+    for (const std::uint64_t count : survey.events) survey.total += count;
+    std::stable_sort(tempos.begin(), tempos.end(), [](const PlacedTempo& a, const PlacedTempo& b) {
         return a.at.tick != b.at.tick ? a.at.tick < b.at.tick : a.place < b.place;
     });
     survey.tempos.reserve(tempos.size());
-    for (const Placed& tempo : tempos) survey.tempos.push_back(tempo.at);
+    for (const PlacedTempo& tempo : tempos) survey.tempos.push_back(tempo.at);
     return survey;
 }
 
@@ -337,7 +370,60 @@ public:
         return tally_;
     }
 
+    // The quick way, for files whose notes come in the same order in both: a
+    // block of each file's notes at a time, compared one to one. False at the
+    // first block that is not the same one to one (an order of keys on one tick
+    // may differ and still play the same): the queues must decide.
+    bool runInBlocks(Tally& tally) {
+        constexpr std::size_t kBlock = 4096;
+        struct Noted {
+            double pos;
+            double seconds;
+            std::int64_t tick;
+            std::uint64_t state;
+            std::uint8_t key;
+            std::uint8_t velocity;
+            bool on;
+        };
+        std::vector<Noted> input;
+        std::vector<Noted> output;
+        input.reserve(kBlock);
+        output.reserve(kBlock);
+        const auto take = [this](Side& side, std::vector<Noted>& notes, std::size_t count) {
+            while (side.has && notes.size() < count) {
+                const PlayedEvent& event = side.next;
+                notes.push_back({side.pos, side.seconds, event.tick, side.on ? side.state : 0,
+                                 static_cast<std::uint8_t>(event.data1 & 0x7F),
+                                 static_cast<std::uint8_t>(side.on ? event.data2 : 0), side.on});
+                advance(side);
+            }
+        };
+        advance(in_);
+        advance(out_);
+        while (in_.has || out_.has) {
+            input.clear();
+            output.clear();
+            take(in_, input, kBlock);
+            take(out_, output, input.size());
+            if (output.size() != input.size() || (input.size() == kBlock && !in_.has && out_.has)) return false;
+            for (std::size_t at = 0; at < input.size(); ++at) {
+                const Noted& a = input[at];
+                const Noted& b = output[at];
+                const bool inPlace = places_.byTime ? std::fabs(b.seconds - a.seconds) <= places_.tolerance
+                                                    : static_cast<std::int64_t>(a.pos) == b.tick;
+                if (a.key != b.key || a.on != b.on || a.velocity != b.velocity || a.state != b.state || !inPlace) {
+                    return false;
+                }
+                if (timed_) tally.largestShiftMs = std::max(tally.largestShiftMs, std::fabs(b.seconds - a.seconds) * 1000.0);
+            }
+            tally.notes += input.size();
+            if (!in_.has && out_.has) return false;
+        }
+        return true;
+    }
+
 private:
+
     // Takes the side's events up to its next note event that sounds or ends a
     // sounding note, and places that one.
     void advance(Side& side) {
@@ -537,6 +623,11 @@ private:
 
 Tally compareChannel(const Song& input, const Survey& in, const Song& output, const Survey& out, int channel,
                      const Places& places, MusicObserver* observer, bool detailed) {
+    if (observer == nullptr && !detailed) {
+        NoteComparer quick(input, in, output, out, channel, places, nullptr, false);
+        Tally tally;
+        if (quick.runInBlocks(tally)) return tally;
+    }
     NoteComparer comparer(input, in, output, out, channel, places, observer, detailed);
     return comparer.run();
 }

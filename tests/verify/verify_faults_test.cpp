@@ -183,6 +183,19 @@ TEST(Verify, EachSpoiltOutputFailsWithItsFirstDifference) {
     }
 }
 
+TEST(Verify, KeysThatMeetOnOneTickInAnotherOrderStillPlayTheSame) {
+    // Two Tracks on channel 1: key 60 at tick 10 in the first, key 64 at tick 5 in
+    // the second. At 24 ticks a quarter both play at tick 0, the first Track's
+    // first: another order than the input's, of different keys at one instant.
+    const Bytes file = test::smfFile(1, 480, {hex("0A 90 3C 64 83 56 80 3C 40 00 FF 2F 00"),
+                                              hex("05 90 40 64 83 5B 80 40 40 00 FF 2F 00")});
+    ConvertSettings settings;
+    settings.verify = true;
+    const ConvertedBytes result = convertBytes(file.data(), file.size(), settings);
+    EXPECT_EQ(result.status, ExitStatus::Success) << result.console;
+    EXPECT_EQ(result.report.verifiedNotes, 4u);
+}
+
 TEST(Verify, AnOutputThatDoesNotReadBackFails) {
     RunPlan plan = planRun(verifying(), RunShape::InMemory);
     plan.alterOutput = [](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() - 3); };
