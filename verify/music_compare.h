@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "song/song.h"
-#include "verify/music_clock.h"
+#include "verify/music_survey.h"
 
 namespace vorlanthe {
 
@@ -46,16 +46,6 @@ public:
     // A tempo change of the input.
     virtual void tempoChanged(double seconds, std::uint32_t tempo) = 0;
 };
-
-// What the walk needs to know of a Song beforehand, found in one walk of its own:
-// the channels each Track holds, its Events, and every tempo event in play order.
-struct MusicSurvey {
-    std::vector<std::uint16_t> channels;  // of each Track, a bit a channel
-    std::vector<std::uint64_t> events;    // of each Track
-    std::vector<TempoAt> tempos;
-    std::uint64_t total = 0;
-};
-MusicSurvey surveyMusic(const Song& song);
 
 // With an observer the walk goes on to the end after a difference, so that every
 // note is told. The surveys must be of the Songs.

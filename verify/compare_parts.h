@@ -1,0 +1,75 @@
+#pragma once
+// What the parts of the comparison (the tempo map, the notes) share: where a
+// thing is compared, the first difference found, and the figures.
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace vorlanthe::compare_parts {
+
+inline std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format(const char* pattern, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+struct Places {
+    bool byTime = false;    // in seconds, within the tolerance
+    bool rescaled = false;  // else the input's own ticks
+    double ratio = 1;
+    double tolerance = 0;
+    double limitMs = 0;
+
+    // The input's place: the output tick the time base gives it, or seconds.
+    double ofInput(std::int64_t tick, double seconds) const {
+        if (byTime) return seconds;
+        if (!rescaled) return static_cast<double>(tick);
+        constexpr double kLimit = 9223372036854775808.0;  // 2^63
+        const double scaled = static_cast<double>(tick) * ratio;
+        return static_cast<double>(scaled < kLimit ? static_cast<std::int64_t>(scaled) : INT64_MAX);
+    }
+    double ofOutput(std::int64_t tick, double seconds) const { return byTime ? seconds : static_cast<double>(tick); }
+};
+
+// The first difference of a part of the comparison, and where it is.
+struct Difference {
+    bool found = false;
+    double pos = 0;
+    int part = 0;  // 0 the tempo map, 1 + channel
+    std::string text;
+};
+
+struct Tally {
+    std::uint64_t notes = 0;
+    std::uint64_t tempoChanges = 0;
+    double largestShiftMs = 0;
+    Difference first;
+    bool stateDiffered = false;
+
+    void take(const Tally& other) {
+        notes += other.notes;
+        tempoChanges += other.tempoChanges;
+        largestShiftMs = std::max(largestShiftMs, other.largestShiftMs);
+        stateDiffered = stateDiffered || other.stateDiffered;
+        if (other.first.found &&
+            (!first.found || other.first.pos < first.pos ||
+             (other.first.pos == first.pos && other.first.part < first.part))) {
+            first = other.first;
+        }
+    }
+};
+
+inline std::string where(std::int64_t tick, double seconds, bool countsTime) {
+    std::string text = "tick " + std::to_string(tick);
+    if (countsTime) text += format(" (%.3f s)", seconds);
+    return text;
+}
+
+}  // namespace vorlanthe::compare_parts
