@@ -19,17 +19,23 @@ const char kOutOfMemory[] = "out of memory: no output written";
 const char kVerifyFailed[] = "verify failed: ";
 const char kNotReadBack[] = "the output does not read back without a warning";
 
-// The converted file, unless it is no smaller than the input: then the input.
-int writeNeverLarger(Song& song, const SongDestination& destination, const SongRewrite& rewrite,
-                     const Encoding& encoding, RunReport& report) {
-    std::vector<std::uint8_t> bytes;
-    if (encodeSong(song, bytes, rewrite, encoding) != 0) return -1;
-    if (bytes.size() < report.bytesIn) return destination.writeBytes(bytes, report.bytesOut);
+// The converted file's bytes, made beforehand; with --never-larger, unless they
+// are no fewer than the input's: then the input.
+int writeMadeBytes(std::vector<std::uint8_t>& bytes, const SongDestination& destination, RunReport& report,
+                   bool neverLarger) {
+    if (!neverLarger || bytes.size() < report.bytesIn) return destination.writeBytes(bytes, report.bytesOut);
     report.convertedBytes = bytes.size();
     bytes = {};
     const int kept = destination.keepInput(report.bytesOut);
     report.kept = kept == 0;
     return kept;
+}
+
+int writeNeverLarger(Song& song, const SongDestination& destination, const SongRewrite& rewrite,
+                     const Encoding& encoding, RunReport& report) {
+    std::vector<std::uint8_t> bytes;
+    if (encodeSong(song, bytes, rewrite, encoding) != 0) return -1;
+    return writeMadeBytes(bytes, destination, report, true);
 }
 
 // --verify and --plot: the converted bytes are made in memory and checked against
@@ -58,14 +64,7 @@ int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const Son
         report.verifiedNotes = check.comparison.notes;
         report.verifiedTempoChanges = check.comparison.tempoChanges;
     }
-    if (neverLarger && bytes.size() >= report.bytesIn) {
-        report.convertedBytes = bytes.size();
-        bytes = {};
-        const int kept = destination.keepInput(report.bytesOut);
-        report.kept = kept == 0;
-        return kept;
-    }
-    return destination.writeBytes(bytes, report.bytesOut);
+    return writeMadeBytes(bytes, destination, report, neverLarger);
 }
 
 ExitStatus writeResult(Song& song, int readResult, InputReplay* replay, const RunPlan& plan,

@@ -50,10 +50,7 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
         }
         return writeBytesOut(plan, outputPath, input.data(), input.size(), guard, guarded, report, bytesWritten);
     };
-    if (!plotPath.empty()) {
-        destination.writePlot = [&plotPath](const std::string& svg) { return writePlotFile(plotPath, svg); };
-        destination.plotName = plotNameOf(inputPath);
-    }
+    plotInto(destination, plotPath, plotNameOf(inputPath));
     return convertSong(plan, read, destination, report);
 }
 

@@ -63,10 +63,7 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
         }
         return sendBytes(file.data(), file.size(), bytesWritten);
     };
-    if (!plotPath.empty()) {
-        destination.writePlot = [&plotPath](const std::string& svg) { return writePlotFile(plotPath, svg); };
-        destination.plotName = fromStandardInput ? std::string("standard input") : plotNameOf(inputPath);
-    }
+    plotInto(destination, plotPath, fromStandardInput ? std::string("standard input") : plotNameOf(inputPath));
     return convertSong(plan, read, destination, report);
 }
 

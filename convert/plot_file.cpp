@@ -1,6 +1,7 @@
 #include "convert/plot_file.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/file_output.h"
@@ -27,5 +28,11 @@ int writePlotFile(const std::string& path, const std::string& svg) {
 }
 
 std::string plotNameOf(const std::string& inputPath) { return inputPath.substr(fileNameStart(inputPath)); }
+
+void plotInto(SongDestination& destination, const std::string& plotPath, std::string name) {
+    if (plotPath.empty()) return;
+    destination.writePlot = [&plotPath](const std::string& svg) { return writePlotFile(plotPath, svg); };
+    destination.plotName = std::move(name);
+}
 
 }  // namespace vorlanthe

@@ -3,6 +3,7 @@
 // thing is compared, the first difference found, and the figures.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,11 @@ struct Places {
         return static_cast<double>(scaled < kLimit ? static_cast<std::int64_t>(scaled) : INT64_MAX);
     }
     double ofOutput(std::int64_t tick, double seconds) const { return byTime ? seconds : static_cast<double>(tick); }
+    // Whether the output's twin of a thing at the input's place inputPos plays where the rules put it.
+    bool inPlace(double inputPos, double inputSeconds, std::int64_t outputTick, double outputSeconds) const {
+        return byTime ? std::fabs(outputSeconds - inputSeconds) <= tolerance
+                      : static_cast<std::int64_t>(inputPos) == outputTick;
+    }
 };
 
 // The first difference of a part of the comparison, and where it is.

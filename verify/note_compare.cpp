@@ -170,13 +170,12 @@ public:
             output.clear();
             take(in_, input, kBlock);
             take(out_, output, input.size());
-            if (output.size() != input.size() || (input.size() == kBlock && !in_.has && out_.has)) return false;
+            if (output.size() != input.size()) return false;
             for (std::size_t at = 0; at < input.size(); ++at) {
                 const Noted& a = input[at];
                 const Noted& b = output[at];
-                const bool inPlace = places_.byTime ? std::fabs(b.seconds - a.seconds) <= places_.tolerance
-                                                    : static_cast<std::int64_t>(a.pos) == b.tick;
-                if (a.key != b.key || a.on != b.on || a.velocity != b.velocity || a.state != b.state || !inPlace) {
+                if (a.key != b.key || a.on != b.on || a.velocity != b.velocity || a.state != b.state ||
+                    !places_.inPlace(a.pos, a.seconds, b.tick, b.seconds)) {
                     return false;
                 }
                 if (timed_) tally.largestShiftMs = std::max(tally.largestShiftMs, std::fabs(b.seconds - a.seconds) * 1000.0);
@@ -268,8 +267,7 @@ private:
         ++tally_.notes;
         if (observer_ != nullptr) observer_->noteMatched(channel, key, input.seconds, output.seconds);
         const bool sameEvent = input.on == output.on && input.velocity == output.velocity;
-        const bool inPlace = places_.byTime ? std::fabs(output.seconds - input.seconds) <= places_.tolerance
-                                            : static_cast<std::int64_t>(input.pos) == output.tick;
+        const bool inPlace = places_.inPlace(input.pos, input.seconds, output.tick, output.seconds);
         const bool sameState = !input.on || input.state == output.state;
         if (sameEvent && inPlace && sameState) return;
         // Told only for the difference: the words cost more than the check.
@@ -425,14 +423,11 @@ Tally compareNotes(const Song& input, const MusicSurvey& in, const Song& output,
     }
     // Two halves of about the same work, the second on a thread of its own.
     std::vector<std::uint64_t> work(16, 0);
-    for (std::size_t place = 0; place < in.channels.size(); ++place) {
-        for (int channel = 0; channel < 16; ++channel) {
-            if ((in.channels[place] >> channel) & 1u) work[channel] += in.events[place];
-        }
-    }
-    for (std::size_t place = 0; place < out.channels.size(); ++place) {
-        for (int channel = 0; channel < 16; ++channel) {
-            if ((out.channels[place] >> channel) & 1u) work[channel] += out.events[place];
+    for (const MusicSurvey* survey : {&in, &out}) {
+        for (std::size_t place = 0; place < survey->channels.size(); ++place) {
+            for (int channel = 0; channel < 16; ++channel) {
+                if ((survey->channels[place] >> channel) & 1u) work[channel] += survey->events[place];
+            }
         }
     }
     std::sort(channels.begin(), channels.end(), [&work](int a, int b) { return work[a] > work[b]; });

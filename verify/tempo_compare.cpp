@@ -59,8 +59,7 @@ Tally compareTempoMaps(const Song& input, const MusicSurvey& in, const Song& out
         const double shiftMs = std::fabs(outSeconds - inSeconds) * 1000.0;
         if (timed) tally.largestShiftMs = std::max(tally.largestShiftMs, shiftMs);
         const double pos = places.ofInput(a[i].tick, inSeconds);
-        const bool inPlace = places.byTime ? std::fabs(outSeconds - inSeconds) <= places.tolerance
-                                           : static_cast<std::int64_t>(pos) == b[i].tick;
+        const bool inPlace = places.inPlace(pos, inSeconds, b[i].tick, outSeconds);
         if (a[i].tempo == b[i].tempo && inPlace) continue;
         std::string text = format("tempo %u at ", a[i].tempo) + where(a[i].tick, inSeconds, inClock.countsTime()) +
                            " in the input, ";
