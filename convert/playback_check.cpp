@@ -1,6 +1,7 @@
 #include "convert/playback_check.h"
 
 #include "platform/console.h"
+#include "platform/helper_thread.h"
 #include "smf_read/smf_reader.h"
 
 namespace vorlanthe {
@@ -24,7 +25,7 @@ InputReplay::InputReplay(const ReadStep& read, const RunPlan& plan) {
     ReadOptions options = plan.read;
     options.splitFormat0ByChannel = true;
     const ThreadConsoleScope::Settings console = ThreadConsoleScope::current();
-    done_ = std::async(std::launch::async, [this, read, options, console]() {
+    done_ = std::async(helperLaunch(), [this, read, options, console]() {
         std::string unseen;
         const ThreadConsoleScope scope(unseen, console.encoding, true, nullptr);
         const ProblemTallyScope uncounted(nullptr);

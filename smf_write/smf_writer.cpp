@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/file_output.h"
+#include "platform/helper_thread.h"
 #include "platform/locale.h"
 #include "smf_write/encoder_thread.h"
 #include "smf_write/track_encoder.h"
@@ -82,7 +83,7 @@ int emitSong(Song& song, Sink& sink, const SongRewrite& rewrite, const Encoding&
     if (!sink.write(mainHeader, sizeof mainHeader)) return fail(sink, msg::kMainHeaderWrite);
 
     std::optional<EncoderThread> helper;
-    if (encoding.threads == EncodingThreads::UpToTwo && EncoderThread::pays(song)) {
+    if (kHelperThreads && encoding.threads == EncodingThreads::UpToTwo && EncoderThread::pays(song)) {
         try {
             helper.emplace(song, rewrites, encoding.trackLimit);
         } catch (const std::system_error&) {

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <future>
 
+#include "platform/helper_thread.h"
 #include "song/midi_bytes.h"
 
 namespace vorlanthe {
@@ -70,7 +71,7 @@ MusicSurvey surveyMusic(const Song& song) {
     }
     std::vector<PlacedTempo> later;
     std::future<void> other;
-    if (half < tracks.size()) other = std::async(std::launch::async, [&]() { surveyRange(half, tracks.size(), later); });
+    if (half < tracks.size()) other = std::async(helperLaunch(), [&]() { surveyRange(half, tracks.size(), later); });
     surveyRange(0, half, tempos);
     if (other.valid()) other.get();
     tempos.insert(tempos.end(), later.begin(), later.end());

@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include "platform/helper_thread.h"
 #include "song/midi_bytes.h"
 #include "verify/music_clock.h"
 #include "verify/play_order.h"
@@ -444,7 +445,7 @@ Tally compareNotes(const Song& input, const MusicSurvey& in, const Song& output,
             theirWork += work[channel];
         }
     }
-    std::future<Tally> other = std::async(std::launch::async, [&]() { return compareSome(theirs); });
+    std::future<Tally> other = std::async(helperLaunch(), [&]() { return compareSome(theirs); });
     Tally tally = compareSome(mine);
     tally.take(other.get());
     return tally;
