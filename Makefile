@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= 2
 
-.PHONY: all demo test package windows test-windows clean
+.PHONY: all demo test package windows test-windows web clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -23,6 +23,7 @@ demo:
 test:
 	bash tests/packages/install.sh tests/packages/test.txt
 	$(MAKE) all
+	$(MAKE) web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The .deb, checked: unpacked, run on the example, manual page rendered.
@@ -46,6 +47,14 @@ windows:
 
 test-windows: windows
 	cd $(WIN_BUILD) && $(WINE_ENV) bash ../cmake/with_wine_server.sh ctest --output-on-failure -j $(JOBS)
+
+# The browser page: build-web/index.html, one file that works opened from disk,
+# and build-web/vorlanthe.js, the API alone. Needs Debian's emscripten and npm.
+WEB_BUILD ?= build-web
+web:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLANTHE_TESTS=OFF >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@ls -l $(WEB_BUILD)/index.html $(WEB_BUILD)/vorlanthe.js
 
 clean:
 	rm -rf $(BUILD)

@@ -15,7 +15,7 @@ layers=(
   "convert"
   "json_lines"
   "batch"
-  "cli python"
+  "cli python web"
 )
 layer_of() {
   local i
