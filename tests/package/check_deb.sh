@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-package}
+# The browser page goes in the package: built first (nothing to do when it is).
+make web >/dev/null
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANTHE_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 --target vorlanthe >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -22,6 +24,8 @@ test -f "$page"
 gzip -t "$page"
 grep -q "^License: Expat" "$root/usr/share/doc/vorlanthe/copyright"
 test -f "$root/usr/share/doc/vorlanthe/changelog.gz"
+cmp "$root/usr/share/vorlanthe/web/index.html" build-web/index.html
+cmp "$root/usr/share/vorlanthe/web/vorlanthe.js" build-web/vorlanthe.js
 if dpkg-deb -f "$deb" Description | grep -q '^  '; then
   echo "description lines indented twice:"; dpkg-deb -f "$deb" Description; exit 1
 fi
