@@ -139,14 +139,28 @@
     totals.appendChild(row);
   }
 
-  function render() {
-    const rows = $('rows');
-    rows.textContent = '';
-    entries.forEach((entry, index) => rows.appendChild(renderRow(entry, index)));
+  function renderActions() {
     renderTotals();
     const written = entries.some((entry) => entry.result && entry.result.bytes !== null);
     $('download-all').disabled = !written;
     $('clear').disabled = entries.length === 0;
+  }
+
+  function render() {
+    const rows = $('rows');
+    rows.textContent = '';
+    entries.forEach((entry, index) => rows.appendChild(renderRow(entry, index)));
+    renderActions();
+  }
+
+  // One file's row again, when its conversion is done: a long list is not redrawn
+  // for each file.
+  function renderOne(entry) {
+    const index = entries.indexOf(entry);
+    const rows = $('rows');
+    if (index < 0 || index >= rows.children.length) return;
+    rows.replaceChild(renderRow(entry, index), rows.children[index]);
+    renderActions();
   }
 
   function forgetOutputs(entry) {
@@ -183,7 +197,7 @@
         entry.error = error.message;
       }
       done++;
-      render();
+      renderOne(entry);
     }
     setProgress(done, entries.length, done === 1 ? '1 file converted.' : done + ' files converted.');
     if (selected === null && entries.length > 0) select(entries[0]);
