@@ -341,6 +341,21 @@ class Page(unittest.TestCase):
             finally:
                 driver.quit()
 
+    def test_9_dropped_files_convert_too(self):
+        self.driver.find_element(By.ID, "clear").click()
+        self.driver.execute_script("""
+            const [data] = arguments;
+            const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+            const dropped = new DataTransfer();
+            dropped.items.add(new File([bytes], 'dropped.kar'));
+            document.getElementById('drop-zone').dispatchEvent(
+              new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));""",
+            base64.b64encode(read_bytes(EXAMPLE)).decode("ascii"))
+        self.wait_for(lambda: self.driver.find_element(By.ID, "progress-text").text == "1 file converted.")
+        rows = self.rows()
+        self.assertEqual([(row["name"], row["status"], row["download"]) for row in rows],
+                         [("dropped.kar", "full", "dropped_.kar")])
+
 
 if __name__ == "__main__":
     arguments = sys.argv[1:]
