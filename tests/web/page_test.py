@@ -265,7 +265,12 @@ class Page(unittest.TestCase):
         cases = [({}, []), ({"layout": "per-channel", "meta": 15, "division": 480}, ["/F1", "/M15", "/T480"]),
                  ({"max_shift_ms": 5, "drop_redundant": True, "verify": True}, ["--max-shift", "5", "--drop-redundant", "--verify"]),
                  ({"never_larger": True, "layout": "keep"}, ["--never-larger", "/F2"])]
-        for path in self.files + MORE_FILES:
+        unreadable = []
+        for name, data in [("empty.mid", b""), ("text.mid", b"not a MIDI file\n"), ("header-only.mid", read_bytes(EXAMPLE)[:14])]:
+            unreadable.append(os.path.join(SCRATCH, name))
+            with open(unreadable[-1], "wb") as f:
+                f.write(data)
+        for path in self.files + unreadable + MORE_FILES:
             for options, args in cases:
                 with self.subTest(file=os.path.basename(path), args=args):
                     data = base64.b64encode(read_bytes(path)).decode("ascii")
@@ -278,6 +283,10 @@ class Page(unittest.TestCase):
                     self.assertEqual(None if result["bytes"] is None else base64.b64decode(result["bytes"]), output)
                     for key in ("type", "input", "output", "seconds"):
                         record.pop(key)
+                    if record["division_before"] is None:
+                        # Not a MIDI file: the program stops reading after the first
+                        # chunk's header; the engine is given all of it (as the Python module is).
+                        record["bytes_in"] = os.path.getsize(path)
                     result["report"].pop("seconds")
                     self.assertEqual(result["report"], record)
         for options, message in [({"division": 0}, "RangeError: division must be 1 to 32767 ticks per quarter note, not 0"),
