@@ -11,22 +11,22 @@
 
   // The options as vorlanthe.convert takes them.
   function currentOptions() {
-    const options = {};
+    const asked = {};
     const layout = $('layout').value;
-    if (layout !== '') options.layout = layout;
+    if (layout !== '') asked.layout = layout;
     let meta = 0;
     for (const flag of [1, 2, 4, 8]) if ($('meta-' + flag).checked) meta += flag;
-    options.meta = meta;
+    asked.meta = meta;
     if ($('timing-budget').checked) {
-      options.max_shift_ms = Number($('max-shift').value);
-      if ($('max-shift').value.trim() === '') options.max_shift_ms = NaN;
+      asked.max_shift_ms = Number($('max-shift').value);
+      if ($('max-shift').value.trim() === '') asked.max_shift_ms = NaN;
     } else {
-      options.division = Number($('division').value);
+      asked.division = Number($('division').value);
     }
-    options.drop_redundant = $('drop-redundant').checked;
-    options.never_larger = $('never-larger').checked;
-    options.verify = $('verify').checked;
-    return options;
+    asked.drop_redundant = $('drop-redundant').checked;
+    asked.never_larger = $('never-larger').checked;
+    asked.verify = $('verify').checked;
+    return asked;
   }
 
   // printf's %.1f: the nearest, a tie to the even digit.
@@ -169,55 +169,90 @@
     entry.result = null;
     entry.error = null;
     entry.plot = null;
+    entry.doneIn = -1;
   }
 
-  async function convertAll() {
-    const ours = ++generation;
-    let options;
+  // The options of the current generation, checked; null while they are not usable.
+  let options = null;
+
+  function takeOptions() {
     try {
-      options = currentOptions();
-      vorlanthe.checkOptions(options);
+      const asked = currentOptions();
+      vorlanthe.checkOptions(asked);
+      options = asked;
+      if (entries.length === 0) setProgress(0, 0, 'No files yet.');
     } catch (error) {
+      options = null;
       setProgress(0, entries.length, 'Options: ' + error.message);
-      return;
     }
+  }
+
+  function convertedCount() {
+    return entries.filter((entry) => entry.doneIn === generation).length;
+  }
+
+  // Converts, one at a time, every file not yet converted with the current options;
+  // files added meanwhile join the queue, and a change of options starts it again.
+  let working = false;
+  async function work() {
+    if (working || options === null) return;
+    working = true;
+    try {
+      for (;;) {
+        const entry = entries.find((candidate) => candidate.doneIn !== generation);
+        if (!entry || options === null) break;
+        const ours = generation;
+        const done = convertedCount();
+        setProgress(done, entries.length, 'Converting ' + (done + 1) + ' of ' + entries.length + ': ' + entry.name);
+        let result = null;
+        let error = null;
+        try {
+          const bytes = new Uint8Array(await entry.file.arrayBuffer());
+          result = await vorlanthe.convert(bytes, Object.assign({ name: entry.name }, options));
+        } catch (failure) {
+          error = failure.message;
+        }
+        if (ours !== generation || !entries.includes(entry)) continue;
+        forgetOutputs(entry);
+        entry.result = result;
+        entry.error = error;
+        entry.doneIn = ours;
+        renderOne(entry);
+      }
+    } finally {
+      working = false;
+    }
+    if (options === null || entries.length === 0) return;
+    const done = convertedCount();
+    setProgress(done, entries.length, done === 1 ? '1 file converted.' : done + ' files converted.');
+    if (selected === null) select(entries[0]);
+    else showPicture(selected);
+  }
+
+  // New options: every file again.
+  function convertAll() {
+    generation++;
     entries.forEach(forgetOutputs);
     render();
-    let done = 0;
-    for (const entry of entries.slice()) {
-      if (ours !== generation) return;
-      setProgress(done, entries.length, 'Converting ' + (done + 1) + ' of ' + entries.length + ': ' + entry.name);
-      try {
-        const bytes = new Uint8Array(await entry.file.arrayBuffer());
-        const result = await vorlanthe.convert(bytes, Object.assign({ name: entry.name }, options));
-        if (ours !== generation) return;
-        entry.result = result;
-      } catch (error) {
-        if (ours !== generation) return;
-        entry.error = error.message;
-      }
-      done++;
-      renderOne(entry);
-    }
-    setProgress(done, entries.length, done === 1 ? '1 file converted.' : done + ' files converted.');
-    if (selected === null && entries.length > 0) select(entries[0]);
-    else if (selected !== null) showPicture(selected);
+    takeOptions();
+    work();
   }
 
   async function showPicture(entry) {
     const ours = generation;
     const picture = $('picture');
     const caption = $('picture-caption');
-    if (!entry.result) return;
+    if (!entry.result || options === null) return;
     caption.textContent = 'Drawing the notes of ' + entry.name + '…';
     try {
       if (!entry.plot) {
         const bytes = new Uint8Array(await entry.file.arrayBuffer());
-        const result = await vorlanthe.convert(bytes, Object.assign({ name: entry.name, plot: true }, currentOptions()));
+        const result = await vorlanthe.convert(bytes, Object.assign({ name: entry.name, plot: true }, options));
         if (ours !== generation || selected !== entry) return;
         entry.plot = result.plot;
       }
       if (pictureUrl) URL.revokeObjectURL(pictureUrl);
+      pictureUrl = null;
       if (!entry.plot) {
         picture.hidden = true;
         caption.textContent = entry.name + ': nothing could be read to draw.';
@@ -242,9 +277,12 @@
   }
 
   function addFiles(files) {
-    for (const file of files) entries.push({ name: file.name, file, result: null, error: null, url: null, plot: null });
+    for (const file of files) {
+      entries.push({ name: file.name, file, result: null, error: null, url: null, plot: null, doneIn: -1 });
+    }
     render();
-    convertAll();
+    if (options === null) takeOptions();
+    work();
   }
 
   // Outputs of one name in the zip get " (2)", " (3)" before their extension.
@@ -299,7 +337,7 @@
   let pending = null;
   $('options').addEventListener('input', () => {
     clearTimeout(pending);
-    pending = setTimeout(() => { if (entries.length > 0) convertAll(); }, 250);
+    pending = setTimeout(convertAll, 250);
   });
   $('options').addEventListener('submit', (event) => event.preventDefault());
   $('download-all').addEventListener('click', downloadAll);

@@ -352,18 +352,26 @@ class Page(unittest.TestCase):
 
     def test_9_dropped_files_convert_too(self):
         self.driver.find_element(By.ID, "clear").click()
-        self.driver.execute_script("""
-            const [data] = arguments;
+        drop = """
+            const [data, name] = arguments;
             const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
             const dropped = new DataTransfer();
-            dropped.items.add(new File([bytes], 'dropped.kar'));
+            dropped.items.add(new File([bytes], name));
             document.getElementById('drop-zone').dispatchEvent(
-              new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));""",
-            base64.b64encode(read_bytes(EXAMPLE)).decode("ascii"))
+              new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));"""
+        example = base64.b64encode(read_bytes(EXAMPLE)).decode("ascii")
+        self.driver.execute_script(drop, example, "dropped.kar")
         self.wait_for(lambda: self.driver.find_element(By.ID, "progress-text").text == "1 file converted.")
+        # A second drop joins the list; the first file is not converted again (its
+        # output keeps its object URL).
+        link = "return document.querySelector('#rows tr:first-child a.download').href"
+        first = self.driver.execute_script(link)
+        self.driver.execute_script(drop, example, "again.smf")
+        self.wait_for(lambda: self.driver.find_element(By.ID, "progress-text").text == "2 files converted.")
+        self.assertEqual(self.driver.execute_script(link), first)
         rows = self.rows()
         self.assertEqual([(row["name"], row["status"], row["download"]) for row in rows],
-                         [("dropped.kar", "full", "dropped_.kar")])
+                         [("dropped.kar", "full", "dropped_.kar"), ("again.smf", "full", "again_.smf")])
 
 
 if __name__ == "__main__":
