@@ -76,8 +76,13 @@
   let nextId = 1;
   const waiting = new Map();
 
-  function failAll(message) {
-    for (const job of waiting.values()) job.reject(new Error(message));
+  // A worker that stopped answers nothing more: every call waiting on it (all are:
+  // a new one starts only after) fails with its reason, and the next call starts another.
+  function stopped(which, reason) {
+    if (worker !== which) return;
+    worker = null;
+    which.terminate();
+    for (const job of waiting.values()) job.reject(new Error('the conversion stopped: ' + reason));
     waiting.clear();
   }
 
@@ -86,21 +91,18 @@
     const started = new Worker(url);
     started.onmessage = (event) => {
       const answer = event.data;
-      const job = waiting.get(answer.id);
-      if (answer.spent && worker === started) worker = null;
-      if (!job) return;
-      waiting.delete(answer.id);
-      if (answer.error !== undefined) {
-        job.reject(new Error('the conversion stopped: ' + answer.error));
+      if (answer.spent) {
+        stopped(started, answer.error);
         return;
       }
+      const job = waiting.get(answer.id);
+      if (!job) return;
+      waiting.delete(answer.id);
       job.resolve(resultFrom(answer.done));
     };
     started.onerror = (event) => {
       event.preventDefault();
-      if (worker === started) worker = null;
-      started.terminate();
-      failAll('the conversion stopped: ' + (event.message || 'the worker failed'));
+      stopped(started, event.message || 'the worker failed');
     };
     return started;
   }

@@ -297,14 +297,19 @@ class Page(unittest.TestCase):
             with self.subTest(options=options):
                 self.assertEqual(self.driver.execute_async_script(script, "", options), {"error": message})
 
-    def test_6b_vorlanthe_js_alone_in_a_page_of_its_own(self):
+    def embedding_page(self):
+        """A browser on a page of its own that loads vorlanthe.js and nothing else."""
         folder = tempfile.mkdtemp(dir=SCRATCH)
         shutil.copyfile(os.path.join(os.path.dirname(PAGE), "vorlanthe.js"), os.path.join(folder, "vorlanthe.js"))
         with open(os.path.join(folder, "embed.html"), "w") as f:
             f.write('<!DOCTYPE html><title>embed</title><script src="vorlanthe.js"></script>')
         driver = start_browser(folder)
+        driver.get("file://" + os.path.join(folder, "embed.html"))
+        return driver
+
+    def test_6b_vorlanthe_js_alone_in_a_page_of_its_own(self):
+        driver = self.embedding_page()
         try:
-            driver.get("file://" + os.path.join(folder, "embed.html"))
             result = driver.execute_async_script("""
                 const [data, done] = arguments;
                 const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
@@ -317,6 +322,41 @@ class Page(unittest.TestCase):
             driver.quit()
         _, _, output = program_run(EXAMPLE, ["/T96"])
         self.assertEqual([base64.b64decode(result[0]), result[1]], [output, "example_.mid"])
+
+    def test_6c_a_worker_that_stops_leaves_no_call_waiting(self):
+        # A stand-in worker that answers its first call as the engine's does when it
+        # stops (out of memory) and then, closed, never answers again.
+        driver = self.embedding_page()
+        self.addCleanup(driver.quit)
+        outcome = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const real = window.Worker;
+            let started = 0;
+            window.Worker = class {
+              constructor() { this.calls = 0; started++; }
+              postMessage(job) {
+                if (this.calls++ === 0) {
+                  setTimeout(() => this.onmessage({data: {id: job.id, error: 'out of memory', spent: true}}), 0);
+                }
+              }
+              terminate() {}
+            };
+            const settle = (promise) => promise.then(() => 'resolved', (error) => error.message);
+            const bytes = new Uint8Array([0]);
+            const calls = [settle(vorlanthe.convert(bytes)), settle(vorlanthe.convert(bytes)),
+                           settle(vorlanthe.convert(bytes))];
+            const late = new Promise((resolve) => setTimeout(() => resolve('still waiting'), 5000));
+            Promise.all(calls.map((call) => Promise.race([call, late]))).then((answers) => {
+              window.Worker = real;
+              done({answers, started});
+            });""")
+        self.assertEqual(outcome["answers"], ["the conversion stopped: out of memory"] * 3)
+        self.assertEqual(outcome["started"], 1)
+        # The next call starts a worker of its own, which works.
+        result = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            vorlanthe.convert(new Uint8Array(0)).then((result) => done(result.status), (error) => done(error.message));""")
+        self.assertEqual(result, "failed")
 
     def test_7_no_request_leaves_the_page(self):
         page_url = "file://" + os.path.abspath(PAGE)
