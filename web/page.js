@@ -4,7 +4,9 @@
   'use strict';
 
   const $ = (id) => document.getElementById(id);
-  const entries = [];  // {name, file, result, error, plotUrl, plotFor}
+  // {name, file, result, error, url (the output's download), plot (SVG), doneIn (the
+  // generation its result is of, -1 when none)}
+  const entries = [];
   let generation = 0;  // options changed: results of an older one are dropped
   let selected = null;
   let pictureUrl = null;
@@ -60,6 +62,8 @@
     $('progress-text').textContent = text;
   }
 
+  const hasOutput = (entry) => entry.result !== null && entry.result.bytes !== null;
+
   function downloadLink(entry) {
     const link = document.createElement('a');
     if (!entry.url) entry.url = URL.createObjectURL(new Blob([entry.result.bytes], { type: 'audio/midi' }));
@@ -70,9 +74,8 @@
     return link;
   }
 
-  function renderRow(entry, index) {
+  function renderRow(entry) {
     const row = document.createElement('tr');
-    row.dataset.index = String(index);
     if (entry === selected) row.className = 'selected';
     const nameCell = cell(row, 'File', undefined, 'file-cell');
     const button = document.createElement('button');
@@ -85,7 +88,7 @@
     const result = entry.result;
     const report = result ? result.report : null;
     cell(row, 'Bytes in', report ? String(report.bytes_in) : String(entry.file.size), 'number bytes-in');
-    const written = result && result.bytes !== null;
+    const written = hasOutput(entry);
     cell(row, 'Bytes out', written ? String(report.bytes_out) : '—', 'number bytes-out');
     cell(row, 'Saving', written && report.bytes_in > 0 ? sizeChange(report.bytes_in, report.bytes_out) : '—',
       'number saving');
@@ -127,7 +130,7 @@
   function renderTotals() {
     const totals = $('totals');
     totals.textContent = '';
-    const done = entries.filter((entry) => entry.result && entry.result.bytes !== null);
+    const done = entries.filter(hasOutput);
     if (entries.length === 0) return;
     const row = document.createElement('tr');
     const bytesIn = done.reduce((sum, entry) => sum + entry.result.report.bytes_in, 0);
@@ -141,15 +144,14 @@
 
   function renderActions() {
     renderTotals();
-    const written = entries.some((entry) => entry.result && entry.result.bytes !== null);
-    $('download-all').disabled = !written;
+    $('download-all').disabled = !entries.some(hasOutput);
     $('clear').disabled = entries.length === 0;
   }
 
   function render() {
     const rows = $('rows');
     rows.textContent = '';
-    entries.forEach((entry, index) => rows.appendChild(renderRow(entry, index)));
+    entries.forEach((entry) => rows.appendChild(renderRow(entry)));
     renderActions();
   }
 
@@ -159,7 +161,7 @@
     const index = entries.indexOf(entry);
     const rows = $('rows');
     if (index < 0 || index >= rows.children.length) return;
-    rows.replaceChild(renderRow(entry, index), rows.children[index]);
+    rows.replaceChild(renderRow(entry), rows.children[index]);
     renderActions();
   }
 
@@ -213,7 +215,6 @@
           error = failure.message;
         }
         if (ours !== generation || !entries.includes(entry)) continue;
-        forgetOutputs(entry);
         entry.result = result;
         entry.error = error;
         entry.doneIn = ours;
@@ -300,7 +301,7 @@
     const files = {};
     const taken = new Set();
     for (const entry of entries) {
-      if (entry.result && entry.result.bytes !== null) {
+      if (hasOutput(entry)) {
         // MIDI outputs are already small: stored, not deflated.
         files[zipName(entry.result.output_name, taken)] = [entry.result.bytes, { level: 0 }];
       }
