@@ -88,7 +88,11 @@ ExitStatus writeResult(Song& song, int readResult, InputReplay* replay, const Ru
 }
 
 ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestination& destination, RunReport& report,
-                   const PassObserver& afterEach) {
+                   const PassObserver& afterEach, ReadAgain readAgain) {
+    // --verify and --plot read the input again while it is read and converted.
+    std::optional<InputReplay> replay;
+    const bool checking = (plan.settings.verify || destination.writePlot) && destination.writeBytes;
+    if (checking && readAgain == ReadAgain::Alongside) replay.emplace(read, plan);
     Song song;
     // Every run's first pass works on absolute times: read as such, they spare a
     // walk over every Event.
@@ -97,9 +101,7 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
     const int readResult = read(song, plan.read, bytesIn);
     report.bytesIn = bytesIn;
     writeInfoLine(kConverting);
-    // --verify and --plot read the input again while the passes run.
-    std::optional<InputReplay> replay;
-    if ((plan.settings.verify || destination.writePlot) && destination.writeBytes) replay.emplace(read, plan);
+    if (checking && !replay) replay.emplace(read, plan);
     const SongRewrite rewrite = runPasses(song, plan, &report, afterEach);
     const bool neverLarger = plan.settings.neverLarger && destination.writeBytes && destination.keepInput;
     const ExitStatus status =
@@ -111,14 +113,14 @@ ExitStatus convert(const RunPlan& plan, const ReadStep& read, const SongDestinat
 }  // namespace
 
 ExitStatus convertSong(const RunPlan& plan, const ReadStep& read, const SongDestination& destination,
-                       RunReport& report, const PassObserver& afterEach) {
+                       RunReport& report, const PassObserver& afterEach, ReadAgain readAgain) {
     ExitStatus status = ExitStatus::NoOutput;
     ProblemTally problems;
     problems.holdRepeats = plan.settings.quiet || plan.settings.json;
     {
         const ProblemTallyScope tally(&problems);
         try {
-            status = convert(plan, read, destination, report, afterEach);
+            status = convert(plan, read, destination, report, afterEach, readAgain);
         } catch (const std::bad_alloc&) {
             // Unwinding has given back the Song's memory and removed any temporary file.
             writeProblemLine(kOutOfMemory, FileSide::Input);

@@ -43,11 +43,17 @@ struct SongDestination {
     std::string plotName;
 };
 
+// When --verify and --plot may read the input again: beside the first reading (a
+// file, bytes in memory: the second is then ready by the time the check needs it),
+// or only once that has ended (standard input, kept by the first).
+enum class ReadAgain { AfterFirst, Alongside };
+
 // Running out of memory is this conversion's failure ("out of memory: no output
 // written"), not the caller's. afterEach is told each pass as it finishes. The
 // problem lines are counted in the report; a quiet or --json run holds repeats of
 // one back after kShownRepeats and says how many more at the end.
 ExitStatus convertSong(const RunPlan& plan, const ReadStep& read, const SongDestination& destination,
-                       RunReport& report, const PassObserver& afterEach = {});
+                       RunReport& report, const PassObserver& afterEach = {},
+                       ReadAgain readAgain = ReadAgain::AfterFirst);
 
 }  // namespace vorlanthe

@@ -46,7 +46,7 @@ ConvertedBytes convertBytes(const std::uint8_t* data, std::size_t size, const Ru
         };
         destination.plotName = console.inputName.empty() ? std::string("input") : plotNameOf(console.inputName);
     }
-    result.status = convertSong(plan, read, destination, result.report);
+    result.status = convertSong(plan, read, destination, result.report, {}, ReadAgain::Alongside);
     // Running out of memory part way through encoding leaves some bytes behind.
     if (!result.report.written) result.output.clear();
     if (result.report.written && settings.hashOutput) {

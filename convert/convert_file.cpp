@@ -51,7 +51,7 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
         return writeBytesOut(plan, outputPath, input.data(), input.size(), guard, guarded, report, bytesWritten);
     };
     plotInto(destination, plotPath, plotNameOf(inputPath));
-    return convertSong(plan, read, destination, report);
+    return convertSong(plan, read, destination, report, {}, ReadAgain::Alongside);
 }
 
 }  // namespace vorlanthe

@@ -64,7 +64,8 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
         return sendBytes(file.data(), file.size(), bytesWritten);
     };
     plotInto(destination, plotPath, fromStandardInput ? std::string("standard input") : plotNameOf(inputPath));
-    return convertSong(plan, read, destination, report);
+    return convertSong(plan, read, destination, report, {},
+                       fromStandardInput ? ReadAgain::AfterFirst : ReadAgain::Alongside);
 }
 
 }  // namespace vorlanthe

@@ -16,17 +16,21 @@ struct PlacedTempo {
     std::uint32_t place;
 };
 
-// One Track's part of the survey, its tempo events added to tempos.
-void surveyTrack(const Track& track, bool absolute, std::uint32_t place, std::uint16_t& channels,
-                 std::uint64_t& count, std::vector<PlacedTempo>& tempos) {
+// One Track's part of the survey, its tempo events added to tempos. The walk
+// keeps its figures in locals: stored through the references after every Event,
+// each would wait on the last.
+void surveyTrack(const Track& track, bool absolute, std::uint32_t place, std::uint16_t& channelsOut,
+                 std::uint64_t& countOut, std::vector<PlacedTempo>& tempos) {
     std::int64_t tick = 0;
     std::uint32_t time = 0;
+    std::uint32_t channels = 0;
+    std::uint64_t count = 0;
     forEachEvent(track, [&](const EventNode& event, EventIndex pos) {
         tick += absolute ? static_cast<std::uint32_t>(event.time - time) : event.time;
         time = event.time;
         ++count;
         if (midi::isChannelStatus(event.status)) {
-            channels |= static_cast<std::uint16_t>(1u << midi::channelOf(event.status));
+            channels |= 1u << midi::channelOf(event.status);
         } else if (midi::isTempo(event.status, event.data1)) {
             const ByteView payload = payloadOf(track, pos);
             // A tempo event without its three bytes, or of zero, sets no tempo.
@@ -36,6 +40,8 @@ void surveyTrack(const Track& track, bool absolute, std::uint32_t place, std::ui
             if (tempo != 0) tempos.push_back({{tick, tempo}, place});
         }
     });
+    channelsOut = static_cast<std::uint16_t>(channels);
+    countOut = count;
 }
 
 }  // namespace

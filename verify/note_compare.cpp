@@ -85,9 +85,10 @@ private:
 };
 
 struct Side {
-    Side(const Song& song, const MusicSurvey& survey, int channel, const std::vector<std::uint32_t>* tracks, bool isOutput)
-        : order(song, channel, tracks), clock(song.division, survey.tempos), tempos(&survey.tempos),
-          division(song.division), output(isOutput) {}
+    Side(const Song& of, const MusicSurvey& survey, int channel, const std::vector<std::uint32_t>* tracks, bool isOutput)
+        : song(of), order(of, channel, tracks), clock(of.division, survey.tempos), tempos(&survey.tempos),
+          division(of.division), output(isOutput) {}
+    const Song& song;
     PlayOrder order;
     MusicClock clock;
     const std::vector<TempoAt>* tempos;
@@ -101,6 +102,109 @@ struct Side {
     std::uint64_t state = 0;
     double pos = 0;
     double seconds = 0;
+};
+
+// A note event as the one-to-one walk compares it.
+struct Noted {
+    double pos;
+    double seconds;
+    std::int64_t tick;
+    std::uint64_t state;  // a note-on's channel state
+    std::uint8_t key;
+    std::uint8_t velocity;
+    bool on;
+};
+
+// One file's events of one channel when they all lie in one Track: walked straight
+// along it, a block at a time, with the walk's place and tick in locals while a
+// block fills (the play order of several Tracks costs several times as much).
+// Its events are placed and taken as the general walk takes them.
+class SoloWalk {
+public:
+    SoloWalk(const Song& song, const Track& track, unsigned channel, MusicClock& clock, const Places& places,
+             bool output, bool timed)
+        : at_(TrackEvents(track).begin()), end_(TrackEvents(track).end()), absolute_(song.timeMode == TimeMode::Absolute),
+          channel_(channel), clock_(&clock), places_(&places), output_(output), timed_(timed) {
+        if (at_ != end_) {
+            time_ = at_.node().time;
+            tick_ = time_;
+        }
+    }
+
+    bool more() const { return at_ != end_; }
+
+    // Writes the next note events that sound or end a sounding note, up to count,
+    // to notes; returns how many. The walk's own fields are copied into locals:
+    // the byte-sized writes of a note could, as the compiler sees it, change them.
+    std::size_t fill(Noted* notes, std::size_t count) {
+        TrackEvents::Iterator at = at_;
+        const TrackEvents::Iterator end = end_;
+        std::int64_t tick = tick_;
+        std::uint32_t time = time_;
+        const bool absolute = absolute_;
+        const unsigned wanted = 0x80u | channel_;
+        const bool timed = timed_;
+        const bool output = output_;
+        ChannelState& state = state_;
+        std::size_t filled = 0;
+        while (filled < count && at != end) {
+            const EventNode event = at.node();
+            const std::int64_t eventTick = tick;
+            ++at;
+            if (at != end) {
+                const std::uint32_t next = at.node().time;
+                tick += absolute ? static_cast<std::uint32_t>(next - time) : next;
+                time = next;
+            }
+            // A channel event of this channel: its status is 0x8n to 0xEn.
+            if ((event.status & 0x8Fu) != wanted || event.status >= 0xF0) continue;
+            const unsigned kind = event.status & 0xF0u;
+            if (kind <= midi::kNoteOn) {
+                const unsigned key = event.data1 & 0x7Fu;
+                // On or off as a number, not a branch: in music the two come in no
+                // order a processor could guess.
+                const std::uint32_t on = static_cast<std::uint32_t>(kind == midi::kNoteOn) &
+                                         static_cast<std::uint32_t>(event.data2 != 0);
+                const std::uint32_t sounding = state.sounding[key];
+                if ((on | sounding) == 0) continue;  // a note-off that ends nothing
+                state.sounding[key] = sounding + 2 * on - 1;
+                const double seconds = timed ? clock_->secondsAt(eventTick) : 0;
+                Noted& noted = notes[filled++];
+                noted.pos = output ? places_->ofOutput(eventTick, seconds) : places_->ofInput(eventTick, seconds);
+                noted.seconds = seconds;
+                noted.tick = eventTick;
+                noted.state = state.state & (0 - static_cast<std::uint64_t>(on));
+                noted.key = static_cast<std::uint8_t>(key);
+                noted.velocity = static_cast<std::uint8_t>(event.data2 & (0 - on));
+                noted.on = on != 0;
+                continue;
+            }
+            switch (kind) {
+                case 0xB0: state.set(event.data1 & 0x7F, event.data2 & 0x7F); break;
+                case 0xC0: state.set(kProgram, event.data1 & 0x7F); break;
+                case 0xD0: state.set(kPressure, event.data1 & 0x7F); break;
+                case 0xE0: state.set(kPitchBend, (event.data1 & 0x7F) | (event.data2 & 0x7F) << 7); break;
+                default: break;  // key pressure
+            }
+        }
+        at_ = at;
+        tick_ = tick;
+        time_ = time;
+        return filled;
+    }
+
+private:
+    TrackEvents::Iterator at_;
+    TrackEvents::Iterator end_;
+    std::int64_t tick_ = 0;  // of the Event at at_
+    std::uint32_t time_ = 0;
+    bool absolute_;
+    unsigned channel_;
+    MusicClock* clock_;
+    const Places* places_;
+    bool output_;
+    bool timed_;
+    ChannelState state_;
 };
 
 // The notes of one channel, or of all, walked in both files at once, each file
@@ -141,38 +245,51 @@ public:
     // first block that is not the same one to one (an order of keys on one tick
     // may differ and still play the same): the queues must decide.
     bool runInBlocks(Tally& tally) {
-        constexpr std::size_t kBlock = 4096;
-        struct Noted {
-            double pos;
-            double seconds;
-            std::int64_t tick;
-            std::uint64_t state;
-            std::uint8_t key;
-            std::uint8_t velocity;
-            bool on;
-        };
-        std::vector<Noted> input;
-        std::vector<Noted> output;
-        input.reserve(kBlock);
-        output.reserve(kBlock);
-        const auto take = [this](Side& side, std::vector<Noted>& notes, std::size_t count) {
-            while (side.has && notes.size() < count) {
+        if (oneChannel_ && inTracks_.size() == 1 && outTracks_.size() == 1) {
+            SoloWalk input(in_.song, trackAt(in_.song, inTracks_[0]), channel_, in_.clock, places_, false, timed_);
+            SoloWalk output(out_.song, trackAt(out_.song, outTracks_[0]), channel_, out_.clock, places_, true, timed_);
+            return compareInBlocks(
+                tally, [&](Noted* notes, std::size_t count) { return input.fill(notes, count); },
+                [&](Noted* notes, std::size_t count) { return output.fill(notes, count); },
+                [&]() { return input.more(); }, [&]() { return output.more(); });
+        }
+        const auto take = [this](Side& side, Noted* notes, std::size_t count) {
+            std::size_t filled = 0;
+            while (side.has && filled < count) {
                 const PlayedEvent& event = side.next;
-                notes.push_back({side.pos, side.seconds, event.tick, side.on ? side.state : 0,
-                                 static_cast<std::uint8_t>(event.data1 & 0x7F),
-                                 static_cast<std::uint8_t>(side.on ? event.data2 : 0), side.on});
+                notes[filled++] = {side.pos, side.seconds, event.tick, side.on ? side.state : 0,
+                                   static_cast<std::uint8_t>(event.data1 & 0x7F),
+                                   static_cast<std::uint8_t>(side.on ? event.data2 : 0), side.on};
                 advance(side);
             }
+            return filled;
         };
         advance(in_);
         advance(out_);
-        while (in_.has || out_.has) {
-            input.clear();
-            output.clear();
-            take(in_, input, kBlock);
-            take(out_, output, input.size());
-            if (output.size() != input.size()) return false;
-            for (std::size_t at = 0; at < input.size(); ++at) {
+        return compareInBlocks(
+            tally, [&](Noted* notes, std::size_t count) { return take(in_, notes, count); },
+            [&](Noted* notes, std::size_t count) { return take(out_, notes, count); },
+            [&]() { return in_.has; }, [&]() { return out_.has; });
+    }
+
+private:
+    static const Track& trackAt(const Song& song, std::uint32_t place) {
+        auto track = song.tracks.begin();
+        std::advance(track, place);
+        return *track;
+    }
+
+    // Blocks of each file's notes, filled by the two takes, compared one to one.
+    template <typename TakeInput, typename TakeOutput, typename InputLeft, typename OutputLeft>
+    bool compareInBlocks(Tally& tally, TakeInput takeInput, TakeOutput takeOutput, InputLeft inputLeft,
+                         OutputLeft outputLeft) {
+        constexpr std::size_t kBlock = 4096;
+        std::vector<Noted> input(kBlock);
+        std::vector<Noted> output(kBlock + 1);
+        while (inputLeft() || outputLeft()) {
+            const std::size_t count = takeInput(input.data(), kBlock);
+            if (takeOutput(output.data(), count) != count) return false;
+            for (std::size_t at = 0; at < count; ++at) {
                 const Noted& a = input[at];
                 const Noted& b = output[at];
                 if (a.key != b.key || a.on != b.on || a.velocity != b.velocity || a.state != b.state ||
@@ -181,13 +298,12 @@ public:
                 }
                 if (timed_) tally.largestShiftMs = std::max(tally.largestShiftMs, std::fabs(b.seconds - a.seconds) * 1000.0);
             }
-            tally.notes += input.size();
-            if (!in_.has && out_.has) return false;
+            tally.notes += count;
+            // The input's notes all taken: the output must have none left either.
+            if (!inputLeft() && outputLeft()) return takeOutput(output.data(), 1) == 0 && !outputLeft();
         }
         return true;
     }
-
-private:
 
     // Takes the side's events up to its next note event that sounds or ends a
     // sounding note, and places that one.

@@ -156,6 +156,15 @@ TEST(Verify, EachSpoiltOutputFailsWithItsFirstDifference) {
          },
          "verify failed: channel 1, key 64: note-on (velocity 80) at tick 480 (0.400 s) of the input is not in the "
          "output"},
+        // The note-off of channel 1 that ends nothing, made to sound after the input's last note.
+        {"a note added after the last", verifying(),
+         [](Song& song) {
+             const Found at = find(song, [](const EventNode& e) { return midi::isNoteStatus(e.status) && e.data1 == 69; });
+             eventAt(*at.track, at.pos).status = 0x90;
+             eventAt(*at.track, at.pos).data2 = 64;
+         },
+         "verify failed: channel 1, key 69: note-on (velocity 64) at tick 48 (0.800 s) of the output is not in the "
+         "input"},
         {"a program change that mattered removed", verifying(),
          [](Song& song) {
              const Found at = find(song, [](const EventNode& e) { return midi::kindOf(e.status) == 0xC0; });
@@ -181,6 +190,35 @@ TEST(Verify, EachSpoiltOutputFailsWithItsFirstDifference) {
         EXPECT_EQ(result.report.lastProblem, c.line);
         EXPECT_NE(result.console.find(c.line + "\n"), std::string::npos) << result.console;
     }
+}
+
+TEST(Verify, ADifferenceFarIntoALongChannelIsFound) {
+    // 6,000 notes of channel 1, a tick each at division 96 (kept): their 12,000
+    // note events are compared in several blocks.
+    const Bytes note = hex("00 90 3C 64 01 80 3C 40");
+    Bytes body;
+    for (int count = 0; count < 6000; ++count) body.insert(body.end(), note.begin(), note.end());
+    const Bytes end = hex("00 FF 2F 00");
+    body.insert(body.end(), end.begin(), end.end());
+    const Bytes file = test::smfFile(0, 96, {body});
+    RunPlan plan = planRun(verifying({[](ConvertSettings& s) { s.targetDivision = 96; }}), RunShape::InMemory);
+    const ConvertedBytes faithful = convertBytes(file.data(), file.size(), plan);
+    EXPECT_EQ(faithful.status, ExitStatus::Success) << faithful.console;
+    EXPECT_EQ(faithful.report.verifiedNotes, 12000u);
+    plan.alterOutput = [](std::vector<std::uint8_t>& bytes) {
+        Song song;
+        ASSERT_EQ(readSongFromBytes(song, bytes.data(), bytes.size()), 0);
+        int seen = 0;
+        const Found at = find(song, [&seen](const EventNode& e) { return noteOn(e, 60) && ++seen == 5001; });
+        eventAt(*at.track, at.pos).data2 = 99;
+        bytes.clear();
+        ASSERT_EQ(encodeSong(song, bytes), 0);
+    };
+    const ConvertedBytes spoilt = convertBytes(file.data(), file.size(), plan);
+    EXPECT_EQ(spoilt.status, ExitStatus::NoOutput);
+    EXPECT_EQ(spoilt.report.lastProblem,
+              "verify failed: channel 1, key 60: note-on (velocity 100) at tick 5000 (26.042 s) in the input, "
+              "note-on (velocity 99) at tick 5000 (26.042 s) in the output");
 }
 
 TEST(Verify, KeysThatMeetOnOneTickInAnotherOrderStillPlayTheSame) {
