@@ -43,6 +43,8 @@ int writeNeverLarger(Song& song, const SongDestination& destination, const SongR
 // same is not written.
 int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const SongDestination& destination,
                  const SongRewrite& rewrite, RunReport& report, bool neverLarger) {
+    // The input's notes are made ready for the check while the output is made.
+    replay.expectOutputDivision(rewrite ? rewrite.division : song.division);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(report.bytesIn);  // most outputs are smaller: no copy as it grows
     if (encodeSong(song, bytes, rewrite, plan.encoding) != 0) return -1;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "song/midi_bytes.h"
+
 namespace vorlanthe::compare_parts {
 
 inline std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -42,7 +44,22 @@ struct Places {
         return byTime ? std::fabs(outputSeconds - inputSeconds) <= tolerance
                       : static_cast<std::int64_t>(inputPos) == outputTick;
     }
+    bool operator==(const Places& other) const {
+        return byTime == other.byTime && rescaled == other.rescaled && ratio == other.ratio &&
+               tolerance == other.tolerance && limitMs == other.limitMs;
+    }
 };
+
+// The places of two files of these divisions; maxShiftMs negative for exact ticks.
+inline Places placesFor(std::uint16_t inputDivision, std::uint16_t outputDivision, double maxShiftMs) {
+    Places places;
+    places.rescaled = midi::countsTicks(inputDivision);
+    places.ratio = static_cast<double>(outputDivision) / static_cast<double>(inputDivision == 0 ? 1 : inputDivision);
+    places.byTime = maxShiftMs >= 0 && places.rescaled && midi::countsTicks(outputDivision);
+    places.limitMs = maxShiftMs;
+    places.tolerance = maxShiftMs / 1000.0 + 1e-9;
+    return places;
+}
 
 // The first difference of a part of the comparison, and where it is.
 struct Difference {

@@ -12,23 +12,18 @@ using namespace compare_parts;
 namespace {
 
 Tally compare(const Song& input, const MusicSurvey& in, const Song& output, const MusicSurvey& out, const CompareRules& rules,
-              MusicObserver* observer, bool detailed) {
-    Places places;
-    places.rescaled = midi::countsTicks(input.division);
-    places.ratio = static_cast<double>(output.division) / static_cast<double>(input.division == 0 ? 1 : input.division);
-    places.byTime = rules.maxShiftMs >= 0 && places.rescaled && midi::countsTicks(output.division);
-    places.limitMs = rules.maxShiftMs;
-    places.tolerance = rules.maxShiftMs / 1000.0 + 1e-9;
+              MusicObserver* observer, bool detailed, const ChannelFingerprints* inputPrints) {
+    const Places places = placesFor(input.division, output.division, rules.maxShiftMs);
     Tally tally = compareTempoMaps(input, in, output, out, places, observer);
-    tally.take(compareNotes(input, in, output, out, places, observer, detailed));
+    tally.take(compareNotes(input, in, output, out, places, observer, detailed, inputPrints));
     return tally;
 }
 
 }  // namespace
 
 MusicComparison compareMusic(const Song& input, const MusicSurvey& in, const Song& output, const MusicSurvey& out,
-                             const CompareRules& rules, MusicObserver* observer) {
-    const Tally tally = compare(input, in, output, out, rules, observer, false);
+                             const CompareRules& rules, MusicObserver* observer, const ChannelFingerprints* inputPrints) {
+    const Tally tally = compare(input, in, output, out, rules, observer, false, inputPrints);
     MusicComparison result;
     result.same = !tally.first.found;
     result.difference = tally.first.text;
@@ -37,7 +32,7 @@ MusicComparison compareMusic(const Song& input, const MusicSurvey& in, const Son
     result.largestShiftMs = tally.largestShiftMs;
     if (!result.same && tally.stateDiffered) {
         // Name the value that differs: the walk again, keeping what each note-on plays with.
-        result.difference = compare(input, in, output, out, rules, nullptr, true).first.text;
+        result.difference = compare(input, in, output, out, rules, nullptr, true, nullptr).first.text;
     }
     return result;
 }

@@ -14,6 +14,7 @@
 
 #include "song/song.h"
 #include "verify/music_survey.h"
+#include "verify/note_fingerprint.h"
 
 namespace vorlanthe {
 
@@ -48,9 +49,10 @@ public:
 };
 
 // With an observer the walk goes on to the end after a difference, so that every
-// note is told. The surveys must be of the Songs.
+// note is told. The surveys must be of the Songs. inputPrints, when given, are
+// the input's fingerprints (used where they were placed as this comparison places).
 MusicComparison compareMusic(const Song& input, const MusicSurvey& inputSurvey, const Song& output,
                              const MusicSurvey& outputSurvey, const CompareRules& rules,
-                             MusicObserver* observer = nullptr);
+                             MusicObserver* observer = nullptr, const ChannelFingerprints* inputPrints = nullptr);
 
 }  // namespace vorlanthe

@@ -9,6 +9,7 @@
 #include "platform/helper_thread.h"
 #include "song/midi_bytes.h"
 #include "verify/music_clock.h"
+#include "verify/channel_walk.h"
 #include "verify/play_order.h"
 
 namespace vorlanthe {
@@ -17,39 +18,7 @@ using namespace compare_parts;
 
 namespace {
 
-// What a note-on plays with: the 128 controllers, then these.
-constexpr int kProgram = 128;
-constexpr int kPitchBend = 129;
-constexpr int kPressure = 130;
-constexpr int kSlots = 131;
-using Snapshot = std::array<std::int16_t, kSlots>;  // -1: never set
-
-constexpr std::uint32_t kKeys = 128;
-constexpr std::uint32_t kNoSnapshot = 0xFFFFFFFFu;
-
-// A value of one slot as a 64-bit word; a channel's state is the sum of its
-// slots' words, kept up to date one change at a time.
-std::uint64_t slotWord(int slot, int value) {
-    std::uint64_t x = (static_cast<std::uint64_t>(slot) << 16 | static_cast<std::uint64_t>(value)) + 1;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-struct ChannelState {
-    ChannelState() { values.fill(-1); }
-    std::uint64_t state = 0;
-    Snapshot values;
-    std::array<std::uint32_t, kKeys> sounding{};
-
-    void set(int slot, int value) {
-        const std::int16_t old = values[slot];
-        if (old == value) return;
-        if (old >= 0) state -= slotWord(slot, old);
-        state += slotWord(slot, value);
-        values[slot] = static_cast<std::int16_t>(value);
-    }
-};
+using namespace channel_walk;
 
 // A note event of one file waiting for its twin in the other.
 struct Pending {
@@ -102,109 +71,6 @@ struct Side {
     std::uint64_t state = 0;
     double pos = 0;
     double seconds = 0;
-};
-
-// A note event as the one-to-one walk compares it.
-struct Noted {
-    double pos;
-    double seconds;
-    std::int64_t tick;
-    std::uint64_t state;  // a note-on's channel state
-    std::uint8_t key;
-    std::uint8_t velocity;
-    bool on;
-};
-
-// One file's events of one channel when they all lie in one Track: walked straight
-// along it, a block at a time, with the walk's place and tick in locals while a
-// block fills (the play order of several Tracks costs several times as much).
-// Its events are placed and taken as the general walk takes them.
-class SoloWalk {
-public:
-    SoloWalk(const Song& song, const Track& track, unsigned channel, MusicClock& clock, const Places& places,
-             bool output, bool timed)
-        : at_(TrackEvents(track).begin()), end_(TrackEvents(track).end()), absolute_(song.timeMode == TimeMode::Absolute),
-          channel_(channel), clock_(&clock), places_(&places), output_(output), timed_(timed) {
-        if (at_ != end_) {
-            time_ = at_.node().time;
-            tick_ = time_;
-        }
-    }
-
-    bool more() const { return at_ != end_; }
-
-    // Writes the next note events that sound or end a sounding note, up to count,
-    // to notes; returns how many. The walk's own fields are copied into locals:
-    // the byte-sized writes of a note could, as the compiler sees it, change them.
-    std::size_t fill(Noted* notes, std::size_t count) {
-        TrackEvents::Iterator at = at_;
-        const TrackEvents::Iterator end = end_;
-        std::int64_t tick = tick_;
-        std::uint32_t time = time_;
-        const bool absolute = absolute_;
-        const unsigned wanted = 0x80u | channel_;
-        const bool timed = timed_;
-        const bool output = output_;
-        ChannelState& state = state_;
-        std::size_t filled = 0;
-        while (filled < count && at != end) {
-            const EventNode event = at.node();
-            const std::int64_t eventTick = tick;
-            ++at;
-            if (at != end) {
-                const std::uint32_t next = at.node().time;
-                tick += absolute ? static_cast<std::uint32_t>(next - time) : next;
-                time = next;
-            }
-            // A channel event of this channel: its status is 0x8n to 0xEn.
-            if ((event.status & 0x8Fu) != wanted || event.status >= 0xF0) continue;
-            const unsigned kind = event.status & 0xF0u;
-            if (kind <= midi::kNoteOn) {
-                const unsigned key = event.data1 & 0x7Fu;
-                // On or off as a number, not a branch: in music the two come in no
-                // order a processor could guess.
-                const std::uint32_t on = static_cast<std::uint32_t>(kind == midi::kNoteOn) &
-                                         static_cast<std::uint32_t>(event.data2 != 0);
-                const std::uint32_t sounding = state.sounding[key];
-                if ((on | sounding) == 0) continue;  // a note-off that ends nothing
-                state.sounding[key] = sounding + 2 * on - 1;
-                const double seconds = timed ? clock_->secondsAt(eventTick) : 0;
-                Noted& noted = notes[filled++];
-                noted.pos = output ? places_->ofOutput(eventTick, seconds) : places_->ofInput(eventTick, seconds);
-                noted.seconds = seconds;
-                noted.tick = eventTick;
-                noted.state = state.state & (0 - static_cast<std::uint64_t>(on));
-                noted.key = static_cast<std::uint8_t>(key);
-                noted.velocity = static_cast<std::uint8_t>(event.data2 & (0 - on));
-                noted.on = on != 0;
-                continue;
-            }
-            switch (kind) {
-                case 0xB0: state.set(event.data1 & 0x7F, event.data2 & 0x7F); break;
-                case 0xC0: state.set(kProgram, event.data1 & 0x7F); break;
-                case 0xD0: state.set(kPressure, event.data1 & 0x7F); break;
-                case 0xE0: state.set(kPitchBend, (event.data1 & 0x7F) | (event.data2 & 0x7F) << 7); break;
-                default: break;  // key pressure
-            }
-        }
-        at_ = at;
-        tick_ = tick;
-        time_ = time;
-        return filled;
-    }
-
-private:
-    TrackEvents::Iterator at_;
-    TrackEvents::Iterator end_;
-    std::int64_t tick_ = 0;  // of the Event at at_
-    std::uint32_t time_ = 0;
-    bool absolute_;
-    unsigned channel_;
-    MusicClock* clock_;
-    const Places* places_;
-    bool output_;
-    bool timed_;
-    ChannelState state_;
 };
 
 // The notes of one channel, or of all, walked in both files at once, each file
@@ -502,7 +368,20 @@ private:
 };
 
 Tally compareChannel(const Song& input, const MusicSurvey& in, const Song& output, const MusicSurvey& out, int channel,
-                     const Places& places, MusicObserver* observer, bool detailed) {
+                     const Places& places, MusicObserver* observer, bool detailed, const ChannelFingerprints* inputPrints) {
+    if (observer == nullptr && !detailed && inputPrints != nullptr && channel != kAllChannels &&
+        inputPrints->places == places && fingerprintsServe(places)) {
+        const std::optional<NoteFingerprint>& inputPrint = inputPrints->channels[static_cast<unsigned>(channel)];
+        if (inputPrint) {
+            const std::optional<NoteFingerprint> outputPrint =
+                fingerprintChannel(output, out, static_cast<unsigned>(channel), places, true);
+            if (outputPrint && *outputPrint == *inputPrint) {
+                Tally tally;
+                tally.notes = inputPrint->notes;
+                return tally;
+            }
+        }
+    }
     if (observer == nullptr && !detailed) {
         NoteComparer quick(input, in, output, out, channel, places, nullptr, false);
         Tally tally;
@@ -517,17 +396,17 @@ Tally compareChannel(const Song& input, const MusicSurvey& in, const Song& outpu
 // The notes, channel by channel where no Track would be walked for more than
 // its share, on two threads for a large file; else all channels in one walk.
 Tally compareNotes(const Song& input, const MusicSurvey& in, const Song& output, const MusicSurvey& out, const Places& places,
-                   MusicObserver* observer, bool detailed) {
+                   MusicObserver* observer, bool detailed, const ChannelFingerprints* inputPrints) {
     const bool byChannel =
         channelWalks(in) <= 2 * in.total + 16 && channelWalks(out) <= 2 * out.total + 16;
-    if (!byChannel) return compareChannel(input, in, output, out, kAllChannels, places, observer, detailed);
+    if (!byChannel) return compareChannel(input, in, output, out, kAllChannels, places, observer, detailed, nullptr);
     std::uint16_t used = 0;
     for (const std::uint16_t channels : in.channels) used |= channels;
     for (const std::uint16_t channels : out.channels) used |= channels;
     const auto compareSome = [&](const std::vector<int>& channels) {
         Tally tally;
         for (const int channel : channels) {
-            tally.take(compareChannel(input, in, output, out, channel, places, observer, detailed));
+            tally.take(compareChannel(input, in, output, out, channel, places, observer, detailed, inputPrints));
         }
         return tally;
     };
