@@ -45,6 +45,17 @@ struct ChannelState {
         state += slotWord(slot, value);
         values[slot] = static_cast<std::int16_t>(value);
     }
+
+    // A channel event other than a note (kind: its status's high half): the value it sets.
+    void take(unsigned kind, std::uint8_t data1, std::uint8_t data2) {
+        switch (kind) {
+            case 0xB0: set(data1 & 0x7F, data2 & 0x7F); break;
+            case 0xC0: set(kProgram, data1 & 0x7F); break;
+            case 0xD0: set(kPressure, data1 & 0x7F); break;
+            case 0xE0: set(kPitchBend, (data1 & 0x7F) | (data2 & 0x7F) << 7); break;
+            default: break;  // key pressure
+        }
+    }
 };
 
 // A note event as the one-to-one walk compares it.
@@ -130,13 +141,7 @@ public:
                 take(filled++, noted);
                 continue;
             }
-            switch (kind) {
-                case 0xB0: state.set(event.data1 & 0x7F, event.data2 & 0x7F); break;
-                case 0xC0: state.set(kProgram, event.data1 & 0x7F); break;
-                case 0xD0: state.set(kPressure, event.data1 & 0x7F); break;
-                case 0xE0: state.set(kPitchBend, (event.data1 & 0x7F) | (event.data2 & 0x7F) << 7); break;
-                default: break;  // key pressure
-            }
+            state.take(kind, event.data1, event.data2);
         }
         at_ = at;
         tick_ = tick;

@@ -196,11 +196,7 @@ private:
                                            : places_.ofInput(event.tick, side.seconds);
                     return;
                 }
-                case 0xB0: channel.set(event.data1 & 0x7F, event.data2 & 0x7F); break;
-                case 0xC0: channel.set(kProgram, event.data1 & 0x7F); break;
-                case 0xD0: channel.set(kPressure, event.data1 & 0x7F); break;
-                case 0xE0: channel.set(kPitchBend, (event.data1 & 0x7F) | (event.data2 & 0x7F) << 7); break;
-                default: break;  // key pressure
+                default: channel.take(midi::kindOf(event.status), event.data1, event.data2); break;
             }
         }
     }
