@@ -190,7 +190,7 @@ int readOpenedInput(Song& song, std::size_t* bytesRead, const ReadOptions& optio
             return -1;
         case InputFile::OpenResult::TooLong: writeProblemLine(read_messages::kStreamTooLong, FileSide::Input); return -1;
     }
-    if (file.readInBackground()) return readWhileArriving(song, file, bytesRead, options);
+    if (copy == nullptr && file.readInBackground()) return readWhileArriving(song, file, bytesRead, options);
     if (bytesRead != nullptr) *bytesRead = file.size();
     if (copy != nullptr) copy->assign(file.data(), file.data() + file.size());
     // A large file's bytes go back to the system as they are read: at the end of
@@ -201,10 +201,14 @@ int readOpenedInput(Song& song, std::size_t* bytesRead, const ReadOptions& optio
 
 }  // namespace
 
-int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options) {
-    return readOpenedInput(song, bytesRead, options, [&](InputFile& file) {
-        return options.readInBackground ? file.openInBackground(path) : file.open(path);
-    });
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead, const ReadOptions& options,
+             std::vector<std::uint8_t>* copy) {
+    return readOpenedInput(
+        song, bytesRead, options,
+        [&](InputFile& file) {
+            return options.readInBackground && copy == nullptr ? file.openInBackground(path) : file.open(path);
+        },
+        copy);
 }
 
 int readSongFromStandardInput(Song& song, std::size_t* bytesRead, const ReadOptions& options,

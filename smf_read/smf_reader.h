@@ -31,8 +31,10 @@ struct ReadOptions {
 // Event times are stored in the Song's time mode.
 // 0 when the header and every announced track chunk were read, -1 otherwise;
 // whatever was read before a failure stays in the Song.
-// bytesRead, when given, receives the size of what was read (0 when nothing).
-int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr, const ReadOptions& options = {});
+// bytesRead, when given, receives the size of what was read (0 when nothing);
+// copy, when given, the bytes read (the file is then not read in the background).
+int readSong(Song& song, const std::string& path, std::size_t* bytesRead = nullptr, const ReadOptions& options = {},
+             std::vector<std::uint8_t>* copy = nullptr);
 // The same from standard input (a pipe up to 256 MiB), never in the background;
 // copy, when given, receives the bytes read.
 int readSongFromStandardInput(Song& song, std::size_t* bytesRead = nullptr, const ReadOptions& options = {},

@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#endif
+
 #include "cli/program.h"
 #include "convert/convert_file.h"
 #include "platform/file_output.h"
@@ -275,3 +285,62 @@ TEST(Pipeline, QuietKeepsOnlyWarningsFailuresAndWhatWasAskedFor) {
     runVorlanthe({dir.file("song.mid")});
     EXPECT_EQ(console.text().rfind("Vorlanthe v1.3\n", 0), 0u);
 }
+
+#ifndef _WIN32
+// A pipe given by name (a FIFO, a shell's <(...)) gives its bytes once: --verify,
+// --plot and --never-larger take them again from what the first reading kept. A
+// run that opened the pipe again would wait for a writer that never comes, or get
+// nothing (--verify failed, --never-larger wrote an empty file).
+TEST(Pipeline, AnInputPipeIsReadOnce) {
+    // Already as small as it gets: --never-larger gives the input's own bytes.
+    const Bytes smallest = test::smfFile(0, 96, {hex("00 90 3C 64 01 3C 00 00 FF 2F 00")});
+    const std::vector<std::pair<Bytes, std::vector<std::string>>> runs = {
+        {kPianoSong, {"-q", "--verify", "--plot", "PLOT"}},
+        {smallest, {"-q", "--never-larger"}},
+    };
+    for (const auto& [file, options] : runs) {
+        SCOPED_TRACE(options.back());
+        test::TempDir dir;
+        const std::string pipe = dir.file("song.mid");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::atomic<bool> finished{false};
+        std::thread writer([&, bytes = file] {
+            const int fd = ::open(pipe.c_str(), O_WRONLY);
+            if (fd < 0) return;
+            EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            ::close(fd);
+            // A reader that opens the pipe again is let go with nothing, as from a
+            // shell's pipe, rather than kept waiting.
+            while (!finished) {
+                const int again = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (again >= 0) ::close(again);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::vector<std::string> arguments = options;
+        for (std::string& argument : arguments) {
+            if (argument == "PLOT") argument = dir.file("song.svg");
+        }
+        arguments.push_back(pipe);
+        test::ConsoleCapture console;
+        const ExitStatus status = runVorlanthe(arguments);
+        finished = true;
+        writer.join();
+        EXPECT_EQ(status, ExitStatus::Success) << console.text();
+        // What the same bytes in a file give.
+        test::TempDir plain;
+        test::writeFile(plain.file("song.mid"), file);
+        std::vector<std::string> again = options;
+        for (std::string& argument : again) {
+            if (argument == "PLOT") argument = plain.file("song.svg");
+        }
+        again.push_back(plain.file("song.mid"));
+        EXPECT_EQ(runVorlanthe(again), ExitStatus::Success);
+        std::vector<std::uint8_t> fromPipe;
+        std::vector<std::uint8_t> fromFile;
+        EXPECT_TRUE(test::readFile(dir.file("song_.mid"), fromPipe));
+        ASSERT_TRUE(test::readFile(plain.file("song_.mid"), fromFile));
+        EXPECT_EQ(fromPipe, fromFile);
+    }
+}
+#endif
