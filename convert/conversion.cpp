@@ -43,8 +43,10 @@ int writeNeverLarger(Song& song, const SongDestination& destination, const SongR
 // same is not written.
 int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const SongDestination& destination,
                  const SongRewrite& rewrite, RunReport& report, bool neverLarger) {
-    // The input's notes are made ready for the check while the output is made.
-    replay.expectOutputDivision(rewrite ? rewrite.division : song.division);
+    // The input's notes are made ready for the check while the output is made;
+    // a picture walks every note of both files, and has no use for them.
+    const bool drawing = static_cast<bool>(destination.writePlot);
+    if (!drawing) replay.expectOutputDivision(rewrite ? rewrite.division : song.division);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(report.bytesIn);  // most outputs are smaller: no copy as it grows
     if (encodeSong(song, bytes, rewrite, plan.encoding) != 0) return -1;
@@ -52,7 +54,6 @@ int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const Son
     if (plan.alterOutput) plan.alterOutput(bytes);
     const RollTitle title{destination.plotName, report.bytesIn,          bytes.size(),
                           report.divisionBefore, report.divisionAfter, 0};
-    const bool drawing = static_cast<bool>(destination.writePlot);
     const PlaybackCheck check = checkPlayback(replay, plan, bytes, drawing ? &title : nullptr);
     // The picture shows a run whose check failed too: that is when it is wanted.
     if (drawing) destination.writePlot(check.picture);
