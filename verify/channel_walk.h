@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "song/midi_bytes.h"
 #include "song/song.h"
@@ -23,13 +24,24 @@ using Snapshot = std::array<std::int16_t, kSlots>;  // -1: never set
 constexpr std::uint32_t kKeys = 128;
 constexpr std::uint32_t kNoSnapshot = 0xFFFFFFFFu;
 
-// A value of one slot as a 64-bit word; a channel's state is the sum of its
-// slots' words, kept up to date one change at a time.
-inline std::uint64_t slotWord(int slot, int value) {
-    std::uint64_t x = (static_cast<std::uint64_t>(slot) << 16 | static_cast<std::uint64_t>(value)) + 1;
+// A 64-bit word whose every bit depends on every bit of x, one to one.
+inline std::uint64_t mixBits(std::uint64_t x) {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+// A value of one slot as a 64-bit word; a channel's state is the sum of its
+// slots' words, kept up to date one change at a time.
+inline std::uint64_t slotWord(int slot, int value) {
+    return mixBits((static_cast<std::uint64_t>(slot) << 16 | static_cast<std::uint64_t>(value)) + 1);
+}
+
+// The Song's Track at this place (0 first).
+inline const Track& trackAt(const Song& song, std::uint32_t place) {
+    auto track = song.tracks.begin();
+    std::advance(track, place);
+    return *track;
 }
 
 struct ChannelState {

@@ -139,19 +139,13 @@ public:
     }
 
 private:
-    static const Track& trackAt(const Song& song, std::uint32_t place) {
-        auto track = song.tracks.begin();
-        std::advance(track, place);
-        return *track;
-    }
-
     // Blocks of each file's notes, filled by the two takes, compared one to one.
     template <typename TakeInput, typename TakeOutput, typename InputLeft, typename OutputLeft>
     bool compareInBlocks(Tally& tally, TakeInput takeInput, TakeOutput takeOutput, InputLeft inputLeft,
                          OutputLeft outputLeft) {
         constexpr std::size_t kBlock = 4096;
         std::vector<Noted> input(kBlock);
-        std::vector<Noted> output(kBlock + 1);
+        std::vector<Noted> output(kBlock);
         while (inputLeft() || outputLeft()) {
             const std::size_t count = takeInput(input.data(), kBlock);
             if (takeOutput(output.data(), count) != count) return false;

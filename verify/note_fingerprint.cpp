@@ -12,12 +12,6 @@ using namespace channel_walk;
 
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
 std::uint64_t rotate(std::uint64_t x, int bits) { return x << bits | x >> (64 - bits); }
 
 }  // namespace
@@ -26,10 +20,8 @@ std::optional<NoteFingerprint> fingerprintChannel(const Song& song, const MusicS
                                                   const Places& places, bool output) {
     const std::vector<std::uint32_t> tracks = tracksWithChannel(survey, channel);
     if (tracks.size() != 1) return std::nullopt;
-    auto track = song.tracks.begin();
-    std::advance(track, tracks[0]);
     MusicClock clock(song.division, survey.tempos);
-    SoloWalk walk(song, *track, channel, clock, places, output, false);
+    SoloWalk walk(song, trackAt(song, tracks[0]), channel, clock, places, output, false);
     NoteFingerprint print;
     std::uint64_t a = 0;
     std::uint64_t b = 0;
@@ -40,7 +32,7 @@ std::optional<NoteFingerprint> fingerprintChannel(const Song& song, const MusicS
             const std::int64_t tick = output ? note.tick : static_cast<std::int64_t>(note.pos);
             const std::uint64_t event = static_cast<std::uint64_t>(note.key) | static_cast<std::uint64_t>(note.on) << 7 |
                                         static_cast<std::uint64_t>(note.velocity) << 8;
-            const std::uint64_t word = mix(note.state ^ rotate(static_cast<std::uint64_t>(tick) * 0xD1B54A32D192ED03ull, 17) ^
+            const std::uint64_t word = mixBits(note.state ^ rotate(static_cast<std::uint64_t>(tick) * 0xD1B54A32D192ED03ull, 17) ^
                                            (event + 1) * 0x9E3779B97F4A7C15ull);
             // Each step a one-to-one function of the last and of the word: a change
             // of one word always shows.
