@@ -1,10 +1,10 @@
 #include "convert/convert_file.h"
 
+#include "convert/input_reading.h"
 #include "convert/plot_file.h"
 #include "messages/shared_messages.h"
 #include "platform/console.h"
 #include "platform/file_input.h"
-#include "platform/file_system.h"
 
 namespace vorlanthe {
 
@@ -25,21 +25,10 @@ int writeBytesOut(const RunPlan& plan, const std::string& outputPath, const std:
 
 ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const std::string& outputPath,
                        RunReport& report, OutputGuard* guard, const std::string& plotPath) {
-    // A pipe or a device gives its bytes once: a run that reads them again (--verify,
-    // --plot, --never-larger keeping the input) keeps them from the first reading.
+    // --verify and --plot read the input again, --never-larger may write it as it is.
     const bool readsAgain = plan.settings.verify || !plotPath.empty() || plan.settings.neverLarger;
-    const bool givenOnce = readsAgain && inspectPath(inputPath).kind != PathKind::File;
     std::vector<std::uint8_t> kept;
-    bool taken = false;
-    const ReadStep read = [&](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
-        if (!givenOnce) return readSong(song, inputPath, &bytesRead, options);
-        if (taken) {
-            bytesRead = kept.size();
-            return readSongFromBytes(song, kept.data(), kept.size(), {}, options);
-        }
-        taken = true;
-        return readSong(song, inputPath, &bytesRead, options, &kept);
-    };
+    const InputReading reading = readingOf(inputPath, false, readsAgain, kept);
     const GuardedOutput guarded{guard, inputPath};
     SongDestination destination;
     destination.named = !outputPath.empty();
@@ -55,7 +44,7 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
         return writeBytesOut(plan, outputPath, bytes.data(), bytes.size(), guard, guarded, report, bytesWritten);
     };
     destination.keepInput = [&](std::uint64_t& bytesWritten) {
-        if (givenOnce) return writeBytesOut(plan, outputPath, kept.data(), kept.size(), guard, guarded, report, bytesWritten);
+        if (reading.givenOnce) return writeBytesOut(plan, outputPath, kept.data(), kept.size(), guard, guarded, report, bytesWritten);
         // Read again whole: a large input's bytes went back to the system as it was read.
         InputFile input(plan.read.inputFaults);
         if (input.open(inputPath) != InputFile::OpenResult::Opened) {
@@ -65,7 +54,7 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
         return writeBytesOut(plan, outputPath, input.data(), input.size(), guard, guarded, report, bytesWritten);
     };
     plotInto(destination, plotPath, plotNameOf(inputPath));
-    return convertSong(plan, read, destination, report, {}, givenOnce ? ReadAgain::AfterFirst : ReadAgain::Alongside);
+    return convertSong(plan, reading.read, destination, report, {}, reading.readAgain());
 }
 
 }  // namespace vorlanthe

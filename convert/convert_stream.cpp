@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/input_reading.h"
 #include "convert/plot_file.h"
 #include "messages/shared_messages.h"
 #include "platform/file_input.h"
-#include "platform/file_system.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "smf_write/write_messages.h"
@@ -32,24 +32,10 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
                                    const std::string& plotPath) {
     const bool fromStandardInput = inputPath == kStandardInputPath;
     // --never-larger may write the input's own bytes, and --verify and --plot
-    // read them again: those of standard input, a pipe or a device, which give
-    // their bytes once, are kept.
+    // read them again.
     std::vector<std::uint8_t> input;
     const bool keepInput = plan.settings.neverLarger || plan.settings.verify || !plotPath.empty();
-    const bool givenOnce =
-        fromStandardInput || (keepInput && inspectPath(inputPath).kind != PathKind::File);
-    bool inputTaken = false;
-    const ReadStep read = [&](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
-        if (!givenOnce) return readSong(song, inputPath, &bytesRead, options);
-        if (inputTaken) {
-            bytesRead = input.size();
-            return readSongFromBytes(song, input.data(), input.size(), {}, options);
-        }
-        inputTaken = true;
-        std::vector<std::uint8_t>* copy = keepInput ? &input : nullptr;
-        return fromStandardInput ? readSongFromStandardInput(song, &bytesRead, options, copy)
-                                 : readSong(song, inputPath, &bytesRead, options, copy);
-    };
+    const InputReading reading = readingOf(inputPath, fromStandardInput, keepInput, input);
     SongDestination destination;
     destination.write = [](Song& song, const SongRewrite& rewrite, const Encoding& encoding,
                            std::uint64_t& bytesWritten) {
@@ -61,7 +47,7 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
         return sendBytes(bytes.data(), bytes.size(), bytesWritten);
     };
     destination.keepInput = [&](std::uint64_t& bytesWritten) {
-        if (givenOnce) return sendBytes(input.data(), input.size(), bytesWritten);
+        if (reading.givenOnce) return sendBytes(input.data(), input.size(), bytesWritten);
         InputFile file(plan.read.inputFaults);
         if (file.open(inputPath) != InputFile::OpenResult::Opened) {
             writeProblemLine(shared_messages::kOpenFailed, FileSide::Input, file.systemError());
@@ -70,7 +56,7 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
         return sendBytes(file.data(), file.size(), bytesWritten);
     };
     plotInto(destination, plotPath, fromStandardInput ? std::string("standard input") : plotNameOf(inputPath));
-    return convertSong(plan, read, destination, report, {}, givenOnce ? ReadAgain::AfterFirst : ReadAgain::Alongside);
+    return convertSong(plan, reading.read, destination, report, {}, reading.readAgain());
 }
 
 }  // namespace vorlanthe

@@ -1,0 +1,35 @@
+#include "convert/input_reading.h"
+
+#include <memory>
+
+#include "platform/file_system.h"
+#include "smf_read/smf_reader.h"
+
+namespace vorlanthe {
+
+InputReading readingOf(const std::string& path, bool fromStandardInput, bool keep, std::vector<std::uint8_t>& kept) {
+    InputReading reading;
+    reading.givenOnce = fromStandardInput || (keep && inspectPath(path).kind != PathKind::File);
+    if (!reading.givenOnce) {
+        reading.read = [path](Song& song, const ReadOptions& options, std::size_t& bytesRead) {
+            return readSong(song, path, &bytesRead, options);
+        };
+        return reading;
+    }
+    // Shared by the copies of the step: --verify's second reading takes one.
+    auto taken = std::make_shared<bool>(false);
+    reading.read = [path, fromStandardInput, keep, &kept, taken](Song& song, const ReadOptions& options,
+                                                                 std::size_t& bytesRead) {
+        if (*taken) {
+            bytesRead = kept.size();
+            return readSongFromBytes(song, kept.data(), kept.size(), {}, options);
+        }
+        *taken = true;
+        std::vector<std::uint8_t>* copy = keep ? &kept : nullptr;
+        return fromStandardInput ? readSongFromStandardInput(song, &bytesRead, options, copy)
+                                 : readSong(song, path, &bytesRead, options, copy);
+    };
+    return reading;
+}
+
+}  // namespace vorlanthe
