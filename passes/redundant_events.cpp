@@ -55,7 +55,18 @@ bool alreadySet(int& held, int value) {
     return false;
 }
 
+// A byte of 0x80 or more where a data byte stands, in a damaged file: a player
+// may take it as a status, or the event as acting on another controller, key or
+// value than its low seven bits tell.
+bool hasDamagedData(const EventNode& event) {
+    return event.data1 >= 0x80 || (midi::dataBytesOf(event.status) == 2 && event.data2 >= 0x80);
+}
+
 bool isRedundant(ChannelState& channel, const EventNode& event) {
+    if (hasDamagedData(event)) {
+        channel.forgetAll();  // what it did to its channel is not known
+        return false;
+    }
     switch (midi::kindOf(event.status)) {
         case midi::kNoteOff:
         case midi::kNoteOn: {

@@ -52,6 +52,12 @@ TEST(DropRedundantEvents, OneRowPerRule) {
         {"after a mode message no note-off is taken as ending nothing",
          {"0 99 38 05 | 0 B9 7D 00 | 0 99 38 26 | 1 99 38 00 | 16 99 38 00"},
          {"0 99 38 05 | 0 B9 7D 00 | 0 99 38 26 | 1 99 38 00 | 16 99 38 00"}},
+        // A byte of 0x80 or more where a data byte stands: a player may take it
+        // as a status, or the event as another controller than its low seven bits.
+        {"after an event with a damaged data byte its channel's values are unknown",
+         {"0 B3 00 00 | 0 C3 05 | 0 93 3C 64 | 0 C4 01 | 1 B3 80 78 | 2 B3 00 00 | 2 C3 05 | 3 83 3C 00 | 4 83 3C 00 | "
+          "5 C4 01"},
+         {"0 B3 00 00 | 0 C3 05 | 0 93 3C 64 | 0 C4 01 | 1 B3 80 78 | 2 B3 00 00 | 2 C3 05 | 3 83 3C 00 | 4 83 3C 00"}},
         {"meta events change nothing", {"0 C0 05 | 1 FF 01 61 | 2 C0 05"}, {"0 C0 05 | 1 FF 01 61"}},
         {"key pressure always stays", {"0 A0 3C 10 | 1 A0 3C 10"}, {"0 A0 3C 10 | 1 A0 3C 10"}},
         // The bank is part of the program: the same number after a bank select
