@@ -2,9 +2,7 @@
 
 #include "convert/input_reading.h"
 #include "convert/plot_file.h"
-#include "messages/shared_messages.h"
 #include "platform/console.h"
-#include "platform/file_input.h"
 
 namespace vorlanthe {
 
@@ -44,14 +42,11 @@ ExitStatus convertFile(const RunPlan& plan, const std::string& inputPath, const 
         return writeBytesOut(plan, outputPath, bytes.data(), bytes.size(), guard, guarded, report, bytesWritten);
     };
     destination.keepInput = [&](std::uint64_t& bytesWritten) {
-        if (reading.givenOnce) return writeBytesOut(plan, outputPath, kept.data(), kept.size(), guard, guarded, report, bytesWritten);
-        // Read again whole: a large input's bytes went back to the system as it was read.
-        InputFile input(plan.read.inputFaults);
-        if (input.open(inputPath) != InputFile::OpenResult::Opened) {
-            writeProblemLine(shared_messages::kOpenFailed, FileSide::Input, input.systemError());
-            return -1;
-        }
-        return writeBytesOut(plan, outputPath, input.data(), input.size(), guard, guarded, report, bytesWritten);
+        return writeInputAsItIs(reading, inputPath, kept, plan.read.inputFaults,
+                                [&](const std::uint8_t* data, std::size_t size) {
+                                    return writeBytesOut(plan, outputPath, data, size, guard, guarded, report,
+                                                         bytesWritten);
+                                });
     };
     plotInto(destination, plotPath, plotNameOf(inputPath));
     return convertSong(plan, reading.read, destination, report, {}, reading.readAgain());

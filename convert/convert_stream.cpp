@@ -6,8 +6,6 @@
 #include "convert/conversion.h"
 #include "convert/input_reading.h"
 #include "convert/plot_file.h"
-#include "messages/shared_messages.h"
-#include "platform/file_input.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 #include "smf_write/write_messages.h"
@@ -47,13 +45,10 @@ ExitStatus convertToStandardOutput(const RunPlan& plan, const std::string& input
         return sendBytes(bytes.data(), bytes.size(), bytesWritten);
     };
     destination.keepInput = [&](std::uint64_t& bytesWritten) {
-        if (reading.givenOnce) return sendBytes(input.data(), input.size(), bytesWritten);
-        InputFile file(plan.read.inputFaults);
-        if (file.open(inputPath) != InputFile::OpenResult::Opened) {
-            writeProblemLine(shared_messages::kOpenFailed, FileSide::Input, file.systemError());
-            return -1;
-        }
-        return sendBytes(file.data(), file.size(), bytesWritten);
+        return writeInputAsItIs(reading, inputPath, input, plan.read.inputFaults,
+                                [&](const std::uint8_t* data, std::size_t size) {
+                                    return sendBytes(data, size, bytesWritten);
+                                });
     };
     plotInto(destination, plotPath, fromStandardInput ? std::string("standard input") : plotNameOf(inputPath));
     return convertSong(plan, reading.read, destination, report, {}, reading.readAgain());

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "messages/shared_messages.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "smf_read/smf_reader.h"
 
@@ -30,6 +32,17 @@ InputReading readingOf(const std::string& path, bool fromStandardInput, bool kee
                                  : readSong(song, path, &bytesRead, options, copy);
     };
     return reading;
+}
+
+int writeInputAsItIs(const InputReading& reading, const std::string& path, const std::vector<std::uint8_t>& kept,
+                     const InputFaults& faults, const std::function<int(const std::uint8_t*, std::size_t)>& write) {
+    if (reading.givenOnce) return write(kept.data(), kept.size());
+    InputFile input(faults);
+    if (input.open(path) != InputFile::OpenResult::Opened) {
+        writeProblemLine(shared_messages::kOpenFailed, FileSide::Input, input.systemError());
+        return -1;
+    }
+    return write(input.data(), input.size());
 }
 
 }  // namespace vorlanthe
