@@ -46,7 +46,7 @@ int writeChecked(Song& song, InputReplay& replay, const RunPlan& plan, const Son
     // The input's notes are made ready for the check while the output is made;
     // a picture walks every note of both files, and has no use for them.
     const bool drawing = static_cast<bool>(destination.writePlot);
-    if (!drawing) replay.expectOutputDivision(rewrite ? rewrite.division : song.division);
+    if (!drawing) replay.expectOutputDivision(report.divisionAfter);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(report.bytesIn);  // most outputs are smaller: no copy as it grows
     if (encodeSong(song, bytes, rewrite, plan.encoding) != 0) return -1;
