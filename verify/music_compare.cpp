@@ -1,6 +1,5 @@
 #include "verify/music_compare.h"
 
-#include "song/midi_bytes.h"
 #include "verify/compare_parts.h"
 #include "verify/note_compare.h"
 #include "verify/tempo_compare.h"
